@@ -1,0 +1,37 @@
+// Process-wide state of the library: the lifecycle's flags and paths, the
+// global settings record and the open-session counter.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include <vela/vela.h>
+
+namespace vela {
+
+struct Runtime {
+    std::mutex initLock;                 // serialises Vela_Init and Vela_End
+    int32_t nRefCount = 0;               // successful Vela_Init not yet matched by Vela_End
+    std::atomic<int32_t> bInitialised{0};
+    std::atomic<int32_t> bRemote{0};     // 1: forward everything to a server
+    char szRemoteHost[260] = {};
+    int32_t nRemotePort = 0;
+    char szLibPath[260] = {};            // library directory (local mode)
+    int32_t nResourceLang = 2052;        // selects the language/domain definition directory
+    VelaConfig config;                   // global settings record
+};
+
+Runtime &G();
+
+// The global settings record's built-in defaults.
+VelaConfig DefaultConfig();
+
+inline bool IsInitialised() { return G().bInitialised.load() != 0; }
+inline bool IsRemote() { return G().bRemote.load() != 0; }
+
+// Number of open local sessions, changed under its own lock.
+void SessionCounterAdd(int32_t delta);
+int32_t SessionCounterValue();
+
+}  // namespace vela

@@ -1,0 +1,31 @@
+// Engine start and voice take/release with load reference counts, under the
+// voice lock. Engines start lazily on the first take of one of their voices.
+#pragma once
+
+#include <cstdint>
+
+#include <vela/tts_engine.h>
+
+namespace vela {
+
+// Packs a file version as major<<24 | minor<<16 | build<<8 | revision, each
+// part cut to its low 8 bits.
+uint32_t PackEngineVersion(uint32_t dwVersionMS, uint32_t dwVersionLS);
+
+// The voice lock, created by the first Vela_Init and destroyed by the real end.
+void CreateVoiceLock();
+void DestroyVoiceLock();
+
+bool EngineInit(int32_t nEngineIndex);
+bool VoiceInit(int32_t nVoiceIndex, int32_t *pnEngineIndex);
+bool VoiceInitByGuid(const VelaGuid &guid, int32_t *pnEngineIndex);
+void VoiceEnd(int32_t nVoiceIndex);
+void VoiceEndByGuid(const VelaGuid &guid);
+void EngineEnd(int32_t nEngineIndex);
+
+// Releases every catalogue voice once, by index from 0 (the real end).
+void VoiceEndAll();
+// Runs "<libDir>/preload.lst" (end of the first Vela_Init).
+void RunPreloadList(const char *libDir);
+
+}  // namespace vela

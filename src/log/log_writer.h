@@ -1,0 +1,55 @@
+// The log writer: one record per log file that appends one prefixed line per
+// call (opening and closing the file each time) and rotates the file by size.
+// Also the process-wide default writer behind the module log calls.
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+
+namespace vela {
+
+// Writer levels; the label written for each is in LogLevelLabel().
+enum LogWriterLevel : int32_t {
+    LOGW_DEBUG = 0,
+    LOGW_DETAIL = 1,
+    LOGW_INFO = 2,
+    LOGW_NOTICE = 3,
+    LOGW_ERROR = 4,
+};
+
+struct LogWriter {
+    char szFileName[260] = {};   // NUL-terminated, at most 259 characters
+    int32_t nFileCount = 0;      // numbered copies rotation cycles through; 0 = delete when full
+    int32_t nRotateIndex = 0;    // number the next rotated copy receives
+    int32_t nSizeLimit = 0;      // bytes; 0 = never rotate
+    std::optional<std::mutex> lock;  // created by LogInit
+    int32_t bInitialised = 0;
+    int32_t nThreshold = 0;      // lines below this level are dropped
+};
+
+const char *LogLevelLabel(int32_t level);
+
+// All return 0 on success, -1 on failure (a failed setter changes nothing).
+int LogInit(LogWriter *w);
+int LogEnd(LogWriter *w);
+int LogSetFileName(LogWriter *w, const char *name);
+int LogSetFileCount(LogWriter *w, int32_t count);
+int LogSetFileSize(LogWriter *w, int32_t bytes);
+int LogSetLevel(LogWriter *w, int32_t level);
+void LogWrite(LogWriter *w, int32_t level, const char *fmt, va_list ap);
+void LogPrintf(LogWriter *w, int32_t level, const char *fmt, ...) __attribute__((format(printf, 3, 4)));
+
+// Process-wide default writer used by LogError/LogNotice/LogInfo/LogDebug.
+int SetDefaultLog(LogWriter *w);
+LogWriter *DefaultLog();
+
+// Module log calls. Without a default writer LogError and LogNotice print to
+// standard output; LogInfo and LogDebug are dropped.
+void LogError(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+void LogNotice(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+void LogInfo(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+void LogDebug(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace vela
