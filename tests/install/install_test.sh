@@ -5,6 +5,9 @@
 set -euo pipefail
 build=$1
 here=$2
+# Extra compiler flags: a sanitizer build's library needs its runtime in the
+# program too.
+cflags=${3:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -14,7 +17,7 @@ prefix=$work/moved
 libdir=$(dirname "$(find "$prefix" -name libVela_ML.so | head -n1)")
 
 export PKG_CONFIG_PATH=$libdir/pkgconfig
-gcc -std=c99 -Wall -Wextra -Werror -o "$work/smoke" "$here/smoke.c" $(pkg-config --cflags --libs vela)
+gcc -std=c99 -Wall -Wextra -Werror $cflags -o "$work/smoke" "$here/smoke.c" $(pkg-config --cflags --libs vela)
 LD_LIBRARY_PATH=$libdir "$work/smoke"
 
 mkdir -p "$work/pkg"
@@ -26,7 +29,7 @@ add_executable(smoke $here/smoke.c)
 set_property(TARGET smoke PROPERTY C_STANDARD 99)
 target_link_libraries(smoke PRIVATE Vela::Vela_ML)
 CMAKE
-cmake -S "$work/pkg" -B "$work/pkg/build" -DCMAKE_PREFIX_PATH="$prefix" > "$work/pkg.log"
+cmake -S "$work/pkg" -B "$work/pkg/build" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_C_FLAGS="$cflags" > "$work/pkg.log"
 cmake --build "$work/pkg/build" > "$work/pkg-build.log"
 "$work/pkg/build/smoke"
 

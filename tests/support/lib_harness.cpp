@@ -20,7 +20,9 @@ LibHarness::LibHarness(const std::optional<std::string> &cfg) {
     fs::copy_file(VELA_ML_PATH, libraryPath(), ec);
     EXPECT_FALSE(ec) << "copy " << VELA_ML_PATH << ": " << ec.message();
     if (cfg) WriteCfg(*cfg);
-    handle_ = dlopen(libraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
+    // RTLD_NODELETE: the library's process-wide state lives until the
+    // process ends, as it does in a host; unmapping it would strand it.
+    handle_ = dlopen(libraryPath().c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     EXPECT_NE(handle_, nullptr) << dlerror();
     if (!handle_) return;
     // The copy, not a library already loaded from elsewhere, must answer.

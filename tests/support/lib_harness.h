@@ -2,6 +2,7 @@
 // libVela_Audio.so beside it) from a fresh temporary directory, optionally
 // with a Vela.cfg there, so that every test sees a library just loaded:
 // load-time log set-up, module directory and vela.log all in that directory.
+// Each copy stays loaded until the process ends (its files are removed).
 #pragma once
 
 #include <gtest/gtest.h>
