@@ -195,7 +195,7 @@ int main(int argc, char **argv)
         if (onlyFormat && f.format != onlyFormat) continue;
         std::vector<uint8_t> fast, ref;
         const double tFast = BestOf(libraryOnly ? 50 : 5, RunLibrary, f.format, audio, fast);
-        const double tRef = libraryOnly ? 0.0 : BestOf(1, RunReference, f.format, audio, ref);
+        const double tRef = libraryOnly ? 0.0 : BestOf(2, RunReference, f.format, audio, ref);
         const char *same = libraryOnly || fast == ref ? "" : "  OUTPUT DIFFERS FROM REFERENCE";
         const auto rate = [](double t) { return t > 0 ? kSeconds / t : INFINITY; };
 
