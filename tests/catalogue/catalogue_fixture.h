@@ -12,6 +12,7 @@
 #include "api/globals.h"
 #include "api/inner.h"
 #include "catalogue/catalogue.h"
+#include "catalogue/guid.h"
 #include "log/log_message.h"
 #include "platform/module_path.h"
 #include "test_support.h"
@@ -86,6 +87,7 @@ inline void ResetLibrary() {
         if (vela::_Vela_End() != 0) break;
     }
     vela::G().config = vela::DefaultConfig();
+    vela::G().nResourceLang = 2052;
     vela::G().bRemote = 0;
 }
 
