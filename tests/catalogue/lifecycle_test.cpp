@@ -161,6 +161,32 @@ TEST_F(Lifecycle, LastEndWaitsForOpenSessions) {
     EXPECT_EQ(vela::G().nRefCount, 0);
 }
 
+TEST_F(Lifecycle, BundledVoiceDirectoryInitialises) {
+    const std::string shareDir = std::string(VELA_SOURCE_DIR) + "/share/vela";
+    for (const char *lang : {"", "Lang=1033\n"}) {
+        SCOPED_TRACE(lang);
+        VelaCfg cfg(lang);
+        ASSERT_EQ(vela::_Vela_Init(shareDir.c_str()), ERR_NONE);
+        EXPECT_FALSE(log.Contains("Parse Error"));
+        EXPECT_EQ(vela::_Vela_GetVoiceCount(), 5);
+        EXPECT_EQ(vela::_Vela_GetLangCount(), 6);
+        EXPECT_EQ(vela::_Vela_GetDomainCount(), 4);
+        EXPECT_EQ(vela::TheCatalogue().engines.size(), 1u);
+        // The default voice is the Mandarin one and serves the general domain.
+        EXPECT_STREQ(vela::G().config.VoiceID, "93A47B28-FE41-4E99-9458-7A781484A467");
+        char id[40];
+        uint16_t level = 0;
+        ASSERT_EQ(vela::_Vela_FindVoice(2052, -1, -1, "", 0, id, &level), ERR_NONE);
+        EXPECT_STREQ(id, "93A47B28-FE41-4E99-9458-7A781484A467");
+        EXPECT_EQ(level, 4);
+        VelaVoiceAttribute attr;
+        ASSERT_EQ(vela::_Vela_GetVoiceAttributeByID(id, &attr), ERR_NONE);
+        EXPECT_EQ(std::string(attr.szDLLName), shareDir + "/voices/../../../lib/libvela_espeak.so");
+        EXPECT_EQ(vela::LanguageValueByTag("yue"), 3076);
+        ResetLibrary();
+    }
+}
+
 TEST_F(Lifecycle, RemoteModeAnswersAsForAnUnreachableServer) {
     VelaCfg cfg("");
     ASSERT_EQ(vela::_Vela_Init("127.0.0.1:1"), ERR_NONE);
