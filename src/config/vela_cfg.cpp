@@ -228,8 +228,12 @@ void ReReadLogSettings() {
 int32_t ReadVelaCfgForInit() {
     char cfg[kPathLen];
     VelaCfgPath(cfg);
-    if (!cfg[0] || !CanOpenForReading(cfg)) {
-        LogMessage(1, "ReadRegister: Open Vela.cfg(%s) failed: %d\n", cfg, ERR_CONFIGFILE);
+    return ReadVelaCfgForInitFrom(cfg);
+}
+
+int32_t ReadVelaCfgForInitFrom(const char *cfg) {
+    if (!cfg || !cfg[0] || !CanOpenForReading(cfg)) {
+        LogMessage(1, "ReadRegister: Open Vela.cfg(%s) failed: %d\n", cfg ? cfg : "", ERR_CONFIGFILE);
         return ERR_CONFIGFILE;
     }
     ConfigParamSource *raw = nullptr;
