@@ -11,7 +11,8 @@
 namespace vela {
 
 bool AddDirectoryToPath(const char *dir) {
-    if (!dir || !*dir) return false;
+    // A ':' inside the directory would split it into two entries.
+    if (!dir || !*dir || strchr(dir, ':')) return false;
     const char *old = getenv("PATH");
     std::string value = old ? old : "";
     size_t start = 0;

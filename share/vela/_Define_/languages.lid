@@ -1,0 +1,38 @@
+<LanguageDef>
+  <Language>
+    <Value>2052</Value>
+    <Name>中文（普通话）</Name>
+    <EnglishName>Chinese</EnglishName>
+    <XMLLang>zh-CN;zh;cmn</XMLLang>
+  </Language>
+  <Language>
+    <Value>1033</Value>
+    <Name>英语（美国）</Name>
+    <EnglishName>English</EnglishName>
+    <XMLLang>en-US;en</XMLLang>
+  </Language>
+  <Language>
+    <Value>2057</Value>
+    <Name>英语（英国）</Name>
+    <EnglishName>British English</EnglishName>
+    <XMLLang>en-GB</XMLLang>
+  </Language>
+  <Language>
+    <Value>3076</Value>
+    <Name>粤语（香港）</Name>
+    <EnglishName>Cantonese</EnglishName>
+    <XMLLang>zh-HK;yue</XMLLang>
+  </Language>
+  <Language>
+    <Value>1042</Value>
+    <Name>韩语</Name>
+    <EnglishName>Korean</EnglishName>
+    <XMLLang>ko-KR;ko</XMLLang>
+  </Language>
+  <Language>
+    <Value>1041</Value>
+    <Name>日语</Name>
+    <EnglishName>Japanese</EnglishName>
+    <XMLLang>ja-JP;ja</XMLLang>
+  </Language>
+</LanguageDef>
