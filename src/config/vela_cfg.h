@@ -22,5 +22,8 @@ void ReReadLogSettings();
 // settings keys into G().config, Lang into G().nResourceLang.
 // ERR_CONFIGFILE when the file cannot be opened, else ERR_NONE.
 int32_t ReadVelaCfgForInit();
+// The same read from a given file (the fallback library path is still the
+// module directory).
+int32_t ReadVelaCfgForInitFrom(const char *cfgPath);
 
 }  // namespace vela

@@ -107,12 +107,15 @@ void LogWrite(LogWriter *w, int32_t level, const char *fmt, va_list ap) {
 
     // The size the system reports for the open stream: the line just written
     // is normally still buffered and not yet counted.
+    // A line that went to standard error leaves the log file as it was, so
+    // there is nothing to rotate (standard error's own size must not make
+    // the writer delete or rename log copies).
     long size = -1;
     struct stat st;
-    if (fstat(fileno(out), &st) == 0) size = static_cast<long>(st.st_size);
+    if (out != stderr && fstat(fileno(out), &st) == 0) size = static_cast<long>(st.st_size);
     if (out != stderr) fclose(out);
 
-    if (w->nSizeLimit != 0 && size >= w->nSizeLimit) {
+    if (w->nSizeLimit != 0 && size >= 0 && size >= w->nSizeLimit) {
         if (w->nFileCount == 0) {
             remove(w->szFileName);
         } else {

@@ -66,6 +66,16 @@ uint32_t NextChar(const char **pos, int32_t cp) {
             return (b1 << 8) | b0;
         }
     } else if (cp == 65001 && b0 >= 0x80) {
+        // Continuation bytes are not validated, but a zero byte among them is
+        // the terminator: a lead byte cut off by the end of the text reads as
+        // one byte, so that no scan ever steps over the end of the text.
+        int need = (b0 & 0xE0) == 0xC0 ? 1 : (b0 & 0xF0) == 0xE0 ? 2 : 3;
+        for (int i = 1; i <= need; ++i) {
+            if (B(p, i) == 0) {
+                *pos = p + 1;
+                return b0;
+            }
+        }
         if ((b0 & 0xE0) == 0xC0) {
             *pos = p + 2;
             return ((b0 & 0x1F) << 6) | (B(p, 1) & 0x3F);

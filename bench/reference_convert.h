@@ -1,0 +1,20 @@
+// Plain reference implementation of the block conversions, written straight
+// from their formulas: full-length filters evaluated for every output sample,
+// zero-stuffed samples multiplied like any other. It is the baseline of the
+// conversion benchmark and the oracle of the bit-exactness tests.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace vela_ref {
+
+// Low-pass filter of factor 2, 3 or 4 over count samples, in place.
+void ReferenceAntiAliasFilter(int16_t *samples, size_t count, int factor);
+
+// Converts 16000 Hz 16-bit samples to format nFormat (0..10) and returns the
+// output bytes (the samples' own bytes for format 0, 8 and unknown formats).
+std::vector<uint8_t> ReferenceConvert(int nFormat, const std::vector<int16_t> &samples);
+
+}  // namespace vela_ref

@@ -1,0 +1,184 @@
+// Vela_Init and Vela_End with their reference count under the init lock,
+// the choice between local engines and a remote server, and Vela_GetCounters.
+#include <cstring>
+#include <string>
+
+#include "api/globals.h"
+#include "api/inner.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/guid.h"
+#include "catalogue/remote_queries.h"
+#include "config/vela_cfg.h"
+#include "engine/engine.h"
+#include "log/log_message.h"
+#include "platform/module_path.h"
+
+namespace vela {
+namespace {
+
+constexpr size_t kPathLen = sizeof(Runtime::szLibPath);
+
+void CopyPath(char (&dst)[kPathLen], const std::string &src) {
+    size_t n = src.size() < kPathLen - 1 ? src.size() : kPathLen - 1;
+    memcpy(dst, src.data(), n);
+    dst[n] = '\0';
+}
+
+// A dotted IPv4 address: digits and dots only, exactly three dots, four
+// non-empty groups each at most 255.
+bool IsDottedIPv4(const std::string &host) {
+    int dots = 0;
+    size_t groupLen = 0;
+    int32_t group = 0;
+    for (char c : host) {
+        if (c == '.') {
+            if (groupLen == 0) return false;
+            ++dots;
+            groupLen = 0;
+            group = 0;
+        } else if (c >= '0' && c <= '9') {
+            group = group * 10 + (c - '0');
+            if (++groupLen > 3 || group > 255) return false;
+        } else {
+            return false;
+        }
+    }
+    return dots == 3 && groupLen > 0;
+}
+
+// A decimal port 0..65535 made of digits only.
+bool ParsePort(const std::string &text, int32_t *port) {
+    if (text.empty() || text.size() > 5) return false;
+    int32_t v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    if (v > 65535) return false;
+    *port = v;
+    return true;
+}
+
+// Remote mode: the library path is "host:port".
+int32_t EnterRemoteMode(const std::string &path, size_t colon) {
+    Runtime &g = G();
+    g.bRemote = 1;
+    const std::string host = path.substr(0, colon);
+    int32_t port = 0;
+    if (!IsDottedIPv4(host) || !ParsePort(path.substr(colon + 1), &port)) {
+        g.bRemote = 0;
+        return ERR_INVALIDPARAM;
+    }
+    CopyPath(g.szRemoteHost, host);
+    g.nRemotePort = port;
+    // Sockets need no library start on POSIX.
+    return ERR_NONE;
+}
+
+// Local mode: build the catalogue from the library directory.
+int32_t EnterLocalMode() {
+    Runtime &g = G();
+    g.bRemote = 0;
+    for (char *p = g.szLibPath; *p; ++p)
+        if (*p == '\\') *p = '/';
+    size_t len = strlen(g.szLibPath);
+    if (len > 0 && g.szLibPath[len - 1] == '/') g.szLibPath[len - 1] = '\0';
+
+    BuildCatalogue(g.szLibPath, g.nResourceLang);
+    Catalogue &cat = TheCatalogue();
+    if (cat.engines.empty() || cat.voices.empty() || cat.languages.empty() || cat.domains.empty()) {
+        ClearCatalogue();
+        return ERR_INVALIDPARAM;
+    }
+    VelaGuid current;
+    if (!ParseGuidText(g.config.VoiceID, &current) || VoiceIndexByGuid(current) < 0) {
+        char id[kGuidTextLen + 1];
+        FormatGuidText(cat.voices.front()->guid, id);
+        memset(g.config.VoiceID, 0, sizeof g.config.VoiceID);
+        memcpy(g.config.VoiceID, id, sizeof id);
+    }
+    return ERR_NONE;
+}
+
+int32_t FirstInit(const char *pcszLibPath) {
+    Runtime &g = G();
+    if (IsInitialised()) return ERR_ALREADYINIT;
+    int32_t r = ReadVelaCfgForInit();
+    if (r != ERR_NONE) {
+        LogMessage(1, "Init: Open Vela.cfg failed: %d\n", r);
+        return ERR_CONFIGFILE;
+    }
+    if (pcszLibPath && pcszLibPath[0] && strnlen(pcszLibPath, kPathLen) < kPathLen)
+        CopyPath(g.szLibPath, pcszLibPath);
+    else
+        LogMessage(3, "Init: Use LibPath From Registry: %s\n", g.szLibPath);
+    if (!g.szLibPath[0]) CopyPath(g.szLibPath, ExecutableDirectory());
+    LogMessage(2, "szAppName: %s", g.szLibPath);
+
+    const std::string path = g.szLibPath;
+    const size_t colon = path.find(':');
+    // A colon in second place is a drive letter: the path stays local.
+    r = (colon != std::string::npos && colon != 1) ? EnterRemoteMode(path, colon) : EnterLocalMode();
+    if (r != ERR_NONE) return r;
+
+    LogMessage(2, "g_bRemote= %d\n", g.bRemote.load());
+    CreateVoiceLock();
+    g.bInitialised = 1;
+    RunPreloadList(g.szLibPath);
+    return ERR_NONE;
+}
+
+int32_t RealEnd() {
+    Runtime &g = G();
+    if (!IsInitialised()) return ERR_NOTINIT;
+    if (SessionCounterValue() != 0) return ERR_BUSY;
+    if (!PlayersAllIdle()) return ERR_BUSY;
+    VoiceEndAll();
+    ClearCatalogue();  // also frees the audio items, in either mode
+    DestroyVoiceLock();
+    g.bInitialised = 0;
+    PlayersDestroyAll();  // forgets the default play handle too
+    return ERR_NONE;
+}
+
+}  // namespace
+
+int32_t _Vela_Init(const char *pcszLibPath) {
+    Runtime &g = G();
+    std::lock_guard<std::mutex> lock(g.initLock);
+    if (g.nRefCount != 0) {
+        LogMessage(3, "_Vela_Init: Already Initialized, Current RefCount: %d\n", g.nRefCount);
+        ++g.nRefCount;
+        return ERR_ALREADYINIT;
+    }
+    int32_t r = FirstInit(pcszLibPath);
+    if (r == ERR_NONE || r == ERR_ALREADYINIT) ++g.nRefCount;
+    return r;
+}
+
+int32_t _Vela_End() {
+    Runtime &g = G();
+    std::lock_guard<std::mutex> lock(g.initLock);
+    if (g.nRefCount <= 0) {
+        LogMessage(1, "_Vela_End: RefCount %d,  <= 0, \n", g.nRefCount);
+        return ERR_NOTINIT;
+    }
+    if (g.nRefCount > 1) {
+        LogMessage(3, "_Vela_End: Not really ended, Current RefCount: %d\n", g.nRefCount);
+        --g.nRefCount;
+        return ERR_NONE;
+    }
+    int32_t r = RealEnd();
+    if (r == ERR_NONE) --g.nRefCount;
+    return r;
+}
+
+int32_t _Vela_GetCounters(uint32_t *pCounters) {
+    if (!IsInitialised()) return ERR_NOTINIT;
+    if (IsRemote()) return RemoteGetCounters(pCounters);
+    if (!pCounters) return ERR_INVALIDPARAM;
+    *pCounters = static_cast<uint32_t>(SessionCounterValue());
+    return ERR_NONE;
+}
+
+}  // namespace vela

@@ -1,0 +1,136 @@
+// Dialogic ADPCM encoder and the two rate chains in front of it:
+// 8000 Hz = anti-alias filter 2 and every 2nd sample; 6000 Hz = zero stuffing
+// to 48000 Hz, filter 3, gain 3, filter 4 and every 4th sample (12000 Hz),
+// filter 2 and every 2nd sample. Each block starts from a fresh encoder state
+// and ends with encoded silence that continues that state.
+#include "audio/dialogic_adpcm.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+#include "audio/antialias_filter.h"
+#include "audio/sample_access.h"
+
+namespace vela {
+
+namespace {
+
+constexpr int kVoxSampleLimit = 2047;
+constexpr int kVoxInputScale = 12;
+
+bool Allocate(std::vector<int16_t> &v, size_t count)
+{
+    try {
+        v.resize(count);
+    } catch (const std::bad_alloc &) {
+        return false;
+    } catch (const std::length_error &) {
+        return false;
+    }
+    return true;
+}
+
+// The samples to encode at 8000 Hz: filter 2, then every 2nd sample.
+bool Samples8000(const uint8_t *block, size_t n, std::vector<int16_t> &out)
+{
+    if (!Allocate(out, n / 2)) return false;
+    AntiAliasDecimate(block, n, 2, 2, out.data(), out.size());
+    return true;
+}
+
+// The samples to encode at 6000 Hz. Only the filter outputs that a later
+// decimation keeps are computed.
+bool Samples6000(const uint8_t *block, size_t n, std::vector<int16_t> &out)
+{
+    if (n > SIZE_MAX / 3) return false;
+    const size_t n48 = 3 * n;
+    std::vector<int16_t> at48k;
+    if (!Allocate(at48k, n48)) return false;
+    AntiAliasUpsampled(block, n, 3, 3, at48k.data());
+    for (int16_t &v : at48k) v = TripleSaturated(v);
+    const size_t n12 = n48 / 4;
+    if (!Allocate(out, n12)) return false;
+    AntiAliasDecimate(at48k.data(), n48, 4, 4, out.data(), n12);
+    at48k = std::vector<int16_t>();
+    AntiAliasDecimate(out.data(), n12, 2, 2, out.data(), n12 / 2);
+    out.resize(n12 / 2);
+    return true;
+}
+
+}  // namespace
+
+int VoxDecodeStep(int code, int &index)
+{
+    const int step = kVoxStep[index];
+    int diff = step / 8;
+    if (code & 4) diff += step;
+    if (code & 2) diff += step / 2;
+    if (code & 1) diff += step / 4;
+    if (code & 8) diff = -diff;
+    index = std::clamp(index + kVoxAdjust[code & 7], 0, kVoxMaxIndex);
+    return diff;
+}
+
+int VoxEncodeSample(int sample, VoxState &state)
+{
+    sample = std::clamp(sample, -kVoxSampleLimit, kVoxSampleLimit);
+    int d = sample - state.predictor;
+    int code = 0;
+    if (d < 0) {
+        code = 8;
+        d = -d;
+    }
+    const int step = kVoxStep[state.index];
+    if (d >= step) {
+        code += 4;
+        d -= step;
+    }
+    if (d >= step / 2) {
+        code += 2;
+        d -= step / 2;
+    }
+    if (d >= step / 4) code += 1;
+    state.predictor += VoxDecodeStep(code, state.index);
+    return code;
+}
+
+// The chain multiplies 16-bit samples by 3 to make up for the zero stuffing.
+// Filtered input near full scale would leave the 16-bit range; saturating
+// keeps such peaks at the rail instead of wrapping them to the opposite sign.
+int16_t TripleSaturated(int16_t v)
+{
+    return static_cast<int16_t>(std::clamp(3 * static_cast<int>(v), -32768, 32767));
+}
+
+uint32_t ConvertVox(uint8_t *block, size_t n, int rate, size_t capacity)
+{
+    std::vector<int16_t> samples;
+    const bool ok = rate == 6000 ? Samples6000(block, n, samples) : Samples8000(block, n, samples);
+    if (!ok) return 0;
+
+    VoxState state;
+    const size_t m = samples.size();
+    size_t bytes = 0;
+    int high = 0;
+    for (size_t i = 0; i < m; ++i) {
+        const int code = VoxEncodeSample(samples[i] / kVoxInputScale, state);
+        if (i % 2 == 0)
+            high = code;
+        else
+            block[bytes++] = static_cast<uint8_t>(high << 4 | code);
+    }
+    // The data bytes never exceed the input; the silence tail may, on short
+    // blocks, so it stops at the room the caller has.
+    const size_t tail = std::min<size_t>(static_cast<size_t>(rate / 100), capacity > bytes ? capacity - bytes : 0);
+    for (size_t i = 0; i < tail; ++i) {
+        const int hi = VoxEncodeSample(0, state);
+        const int lo = VoxEncodeSample(0, state);
+        block[bytes++] = static_cast<uint8_t>(hi << 4 | lo);
+    }
+    return static_cast<uint32_t>(bytes);
+}
+
+}  // namespace vela

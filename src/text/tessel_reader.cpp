@@ -1,0 +1,11 @@
+// The Tessel markup reader. Not built yet: every text is refused.
+#include "text/markup_readers.h"
+
+namespace vela {
+
+int32_t ReadTesselDocument(const char *, uint32_t, const VelaConfig *, TextSegment **ppFirst) {
+    if (ppFirst) *ppFirst = nullptr;
+    return ERR_MARKUP;
+}
+
+}  // namespace vela
