@@ -51,7 +51,9 @@ uint8_t ToPcm8(int16_t v)
     return static_cast<uint8_t>(v / 256 + 128);
 }
 
-uint8_t Alaw(int16_t pcm)
+}  // namespace
+
+uint8_t ReferenceAlaw(int16_t pcm)
 {
     static const int segEnd[8] = {0x1F, 0x3F, 0x7F, 0xFF, 0x1FF, 0x3FF, 0x7FF, 0xFFF};
     int v = pcm >> 3;
@@ -74,7 +76,7 @@ uint8_t Alaw(int16_t pcm)
     return static_cast<uint8_t>(aval ^ mask);
 }
 
-uint8_t Ulaw(int16_t pcm)
+uint8_t ReferenceUlaw(int16_t pcm)
 {
     static const int segEnd[8] = {0x3F, 0x7F, 0xFF, 0x1FF, 0x3FF, 0x7FF, 0xFFF, 0x1FFF};
     int v = pcm >> 2;
@@ -94,6 +96,8 @@ uint8_t Ulaw(int16_t pcm)
     int uval = (seg << 4) | ((v >> (seg + 1)) & 0xF);
     return static_cast<uint8_t>(uval ^ mask);
 }
+
+namespace {
 
 const int kStep[49] = {16,  17,  19,  21,  23,  25,  28,  31,  34,  37,  41,  45,  50,
                        55,  60,  66,  73,  80,  88,  97,  107, 118, 130, 143, 157, 173,
@@ -234,8 +238,8 @@ std::vector<uint8_t> ReferenceConvert(int nFormat, const std::vector<int16_t> &i
         std::vector<int16_t> half;
         for (size_t i = 0; i < n / 2; ++i) {
             int16_t v = f[2 * i];
-            if (nFormat == 3) out.push_back(Alaw(v));
-            if (nFormat == 4) out.push_back(Ulaw(v));
+            if (nFormat == 3) out.push_back(ReferenceAlaw(v));
+            if (nFormat == 4) out.push_back(ReferenceUlaw(v));
             if (nFormat == 5) out.push_back(ToPcm8(v));
             if (nFormat == 6) half.push_back(v);
         }

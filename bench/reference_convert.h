@@ -13,6 +13,10 @@ namespace vela_ref {
 // Low-pass filter of factor 2, 3 or 4 over count samples, in place.
 void ReferenceAntiAliasFilter(int16_t *samples, size_t count, int factor);
 
+// G.711 reference encoders, one 16-bit sample to one code.
+uint8_t ReferenceAlaw(int16_t sample);
+uint8_t ReferenceUlaw(int16_t sample);
+
 // Converts 16000 Hz 16-bit samples to format nFormat (0..10) and returns the
 // output bytes (the samples' own bytes for format 0, 8 and unknown formats).
 std::vector<uint8_t> ReferenceConvert(int nFormat, const std::vector<int16_t> &samples);

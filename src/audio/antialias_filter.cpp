@@ -114,8 +114,13 @@ bool AntiAliasDecimate(const void *inSamples, size_t count, int factor, size_t s
         return false;
     }
     const size_t used = std::min(count, (outCount - 1) * step + half + 1);
-    for (size_t q = 0, i = 0; i < used; ++q)
-        for (size_t r = 0; r < step && i < used; ++r, ++i) phases[r * width + front + q] = LoadSample(in, i);
+    double *base = phases.data() + front;
+    const size_t rows = used / step;
+    for (size_t r = 0; r < step; ++r) {
+        double *phase = base + r * width;
+        for (size_t q = 0; q < rows; ++q) phase[q] = LoadSample(in, q * step + r);
+    }
+    for (size_t i = rows * step; i < used; ++i) base[(i - rows * step) * width + rows] = LoadSample(in, i);
 
     // Term k reads x[m * step + c] with c = H - k.
     std::array<Term, kMaxTerms> terms;

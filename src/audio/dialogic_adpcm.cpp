@@ -62,39 +62,64 @@ bool Samples6000(const uint8_t *block, size_t n, std::vector<int16_t> &out)
 
 }  // namespace
 
+namespace {
+
+// Per step index: the difference each 3-bit magnitude code stands for and
+// the step index that follows it.
+struct VoxStepTables {
+    int diff[kVoxMaxIndex + 1][8];
+    int next[kVoxMaxIndex + 1][8];
+};
+
+constexpr VoxStepTables MakeVoxStepTables()
+{
+    VoxStepTables t{};
+    for (int index = 0; index <= kVoxMaxIndex; ++index) {
+        const int step = kVoxStep[index];
+        for (int code = 0; code < 8; ++code) {
+            t.diff[index][code] = step * ((code >> 2) & 1) + step / 2 * ((code >> 1) & 1) + step / 4 * (code & 1) +
+                                  step / 8;
+            t.next[index][code] = std::clamp(index + kVoxAdjust[code], 0, kVoxMaxIndex);
+        }
+    }
+    return t;
+}
+
+constexpr VoxStepTables kVoxTables = MakeVoxStepTables();
+
+// Encoder step written without data-dependent branches: the sample stream
+// is noise-like, so branches on the difference would mispredict.
+inline int EncodeOne(int sample, VoxState &state)
+{
+    sample = std::clamp(sample, -kVoxSampleLimit, kVoxSampleLimit);
+    int d = sample - state.predictor;
+    const int negative = d < 0 ? 1 : 0;
+    d = negative ? -d : d;
+    const int step = kVoxStep[state.index];
+    const int b2 = d >= step ? 1 : 0;
+    d -= b2 ? step : 0;
+    const int b1 = d >= step / 2 ? 1 : 0;
+    d -= b1 ? step / 2 : 0;
+    const int b0 = d >= step / 4 ? 1 : 0;
+    const int magnitude = b2 << 2 | b1 << 1 | b0;
+    const int diff = kVoxTables.diff[state.index][magnitude];
+    state.predictor += negative ? -diff : diff;
+    state.index = kVoxTables.next[state.index][magnitude];
+    return negative << 3 | magnitude;
+}
+
+}  // namespace
+
 int VoxDecodeStep(int code, int &index)
 {
-    const int step = kVoxStep[index];
-    int diff = step / 8;
-    if (code & 4) diff += step;
-    if (code & 2) diff += step / 2;
-    if (code & 1) diff += step / 4;
-    if (code & 8) diff = -diff;
-    index = std::clamp(index + kVoxAdjust[code & 7], 0, kVoxMaxIndex);
-    return diff;
+    const int diff = kVoxTables.diff[index][code & 7];
+    index = kVoxTables.next[index][code & 7];
+    return (code & 8) ? -diff : diff;
 }
 
 int VoxEncodeSample(int sample, VoxState &state)
 {
-    sample = std::clamp(sample, -kVoxSampleLimit, kVoxSampleLimit);
-    int d = sample - state.predictor;
-    int code = 0;
-    if (d < 0) {
-        code = 8;
-        d = -d;
-    }
-    const int step = kVoxStep[state.index];
-    if (d >= step) {
-        code += 4;
-        d -= step;
-    }
-    if (d >= step / 2) {
-        code += 2;
-        d -= step / 2;
-    }
-    if (d >= step / 4) code += 1;
-    state.predictor += VoxDecodeStep(code, state.index);
-    return code;
+    return EncodeOne(sample, state);
 }
 
 // The chain multiplies 16-bit samples by 3 to make up for the zero stuffing.
@@ -116,7 +141,7 @@ uint32_t ConvertVox(uint8_t *block, size_t n, int rate, size_t capacity)
     size_t bytes = 0;
     int high = 0;
     for (size_t i = 0; i < m; ++i) {
-        const int code = VoxEncodeSample(samples[i] / kVoxInputScale, state);
+        const int code = EncodeOne(samples[i] / kVoxInputScale, state);
         if (i % 2 == 0)
             high = code;
         else
@@ -126,8 +151,8 @@ uint32_t ConvertVox(uint8_t *block, size_t n, int rate, size_t capacity)
     // blocks, so it stops at the room the caller has.
     const size_t tail = std::min<size_t>(static_cast<size_t>(rate / 100), capacity > bytes ? capacity - bytes : 0);
     for (size_t i = 0; i < tail; ++i) {
-        const int hi = VoxEncodeSample(0, state);
-        const int lo = VoxEncodeSample(0, state);
+        const int hi = EncodeOne(0, state);
+        const int lo = EncodeOne(0, state);
         block[bytes++] = static_cast<uint8_t>(hi << 4 | lo);
     }
     return static_cast<uint32_t>(bytes);

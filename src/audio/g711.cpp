@@ -2,6 +2,8 @@
 // the 8000 Hz block conversion behind the factor-2 anti-alias filter.
 #include "audio/g711.h"
 
+#include <algorithm>
+
 #include "audio/antialias_filter.h"
 #include "audio/sample_access.h"
 
@@ -9,46 +11,45 @@ namespace vela {
 
 namespace {
 
-// Upper end of each segment of the 8-segment companding curves.
-constexpr int kAlawSegmentEnd[8] = {0x1F, 0x3F, 0x7F, 0xFF, 0x1FF, 0x3FF, 0x7FF, 0xFFF};
-constexpr int kUlawSegmentEnd[8] = {0x3F, 0x7F, 0xFF, 0x1FF, 0x3FF, 0x7FF, 0xFFF, 0x1FFF};
+// The segments of both curves double in width: A-law segment s > 0 holds
+// 13-bit magnitudes of bit length s + 5 (segment 0 reaches 0x1F), mu-law
+// segment s holds biased 14-bit magnitudes of bit length s + 6 (segment 0
+// reaches 0x3F). The segment is therefore found from the bit length.
 constexpr int kUlawClip = 8159;
 constexpr int kUlawBias = 33;
 
-int Segment(int value, const int (&ends)[8])
+// Bit length of a non-zero value.
+inline int BitLength(unsigned v)
 {
-    int seg = 0;
-    while (seg < 8 && value > ends[seg]) ++seg;
-    return seg;
+    return 32 - __builtin_clz(v);
 }
 
 }  // namespace
 
+// Both encoders are written without branches on the sample: the sign of
+// audio samples is unpredictable, and a mispredicted branch costs more than
+// the whole encoding.
 uint8_t AlawEncode(int16_t sample)
 {
     int v = sample >> 3;
-    int mask = 0xD5;
-    if (v < 0) {
-        mask = 0x55;
-        v = -v - 1;
-    }
-    const int seg = Segment(v, kAlawSegmentEnd);
-    if (seg >= 8) return static_cast<uint8_t>(0x7F ^ mask);
-    const int mantissa = (v >> (seg < 2 ? 1 : seg)) & 0x0F;
+    const int sign = v >> 31;  // -1 for negative values
+    const int mask = 0xD5 ^ (sign & 0x80);  // 0x55 for negative values
+    v ^= sign;  // one's complement of negative values: -v - 1
+    // v <= 0xFFF, so the segment is at most 7; v | 1 gives segment 0 for v = 0.
+    const int seg = std::max(BitLength(static_cast<unsigned>(v | 1)) - 5, 0);
+    const int mantissa = (v >> std::max(seg, 1)) & 0x0F;
     return static_cast<uint8_t>(((seg << 4) | mantissa) ^ mask);
 }
 
 uint8_t UlawEncode(int16_t sample)
 {
     int v = sample >> 2;
-    int mask = 0xFF;
-    if (v < 0) {
-        mask = 0x7F;
-        v = -v;
-    }
-    if (v > kUlawClip) v = kUlawClip;
-    v += kUlawBias;
-    const int seg = Segment(v, kUlawSegmentEnd);
+    const int sign = v >> 31;
+    const int mask = 0xFF ^ (sign & 0x80);  // 0x7F for negative values
+    v = (v ^ sign) - sign;  // magnitude
+    v = std::min(v, kUlawClip) + kUlawBias;
+    // Beyond the last segment (v = 8192 after clipping and bias).
+    const int seg = BitLength(static_cast<unsigned>(v)) - 6;
     if (seg >= 8) return static_cast<uint8_t>(0x7F ^ mask);
     const int mantissa = (v >> (seg + 1)) & 0x0F;
     return static_cast<uint8_t>(((seg << 4) | mantissa) ^ mask);

@@ -173,7 +173,9 @@ void ReadInitKey(ConfigParamSource *src, const CfgKey &k) {
     case CfgKind::Lang: {
         int32_t v = 0;
         int32_t size = sizeof v;
-        if (vGetConfigParam(src, k.key, CONFIG_PARAM_INT, &v, &size, kVelaCfgGroup, 0) == 0) g.nResourceLang = v;
+        // A missing Lang selects the default definition directory again, even
+        // after an earlier Vela_Init read another one.
+        g.nResourceLang = vGetConfigParam(src, k.key, CONFIG_PARAM_INT, &v, &size, kVelaCfgGroup, 0) == 0 ? v : 2052;
         return;
     }
     }

@@ -16,6 +16,8 @@ namespace vela {
 // ERR_NOVOICE for PLAYCONTENT_RESERVED.
 int32_t GetContent(uint32_t kind, const char *text, const char **content);
 // Whole file plus two zero bytes; caller frees with FreeContent / free().
+// ERR_CONFIGFILE when it cannot be opened or is not a regular file,
+// ERR_MEMORY for files above 64 MiB or when the buffer cannot be had.
 int32_t ReadTextFile(const char *fileName, char **buffer);
 // Frees a text-file buffer and sets *content to null; nothing for other kinds.
 void FreeContent(uint32_t kind, const char **content);
@@ -28,7 +30,8 @@ size_t TextByteLength(const char *text, int32_t codePage);
 
 // Reads one character at *pos and advances past it (not at the terminator,
 // where it returns 0 and leaves *pos). May read up to three bytes past the
-// last character: buffers carry zero bytes after the text.
+// last character: buffers carry zero bytes after the text. Never advances
+// past the terminator: a UTF-8 lead byte cut off by it reads as one byte.
 uint32_t NextChar(const char **pos, int32_t codePage);
 // Keyword tests (ASCII keyword, "a".."z" folded). A null keyword asks
 // whether pos is at the terminator.

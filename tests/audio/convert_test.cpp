@@ -263,6 +263,15 @@ TEST(G711, KnownCodes)
     }
 }
 
+TEST(G711, EveryInputMatchesReferenceEncoder)
+{
+    for (int v = -32768; v <= 32767; ++v) {
+        const auto s = static_cast<int16_t>(v);
+        ASSERT_EQ(vela::AlawEncode(s), vela_ref::ReferenceAlaw(s)) << v;
+        ASSERT_EQ(vela::UlawEncode(s), vela_ref::ReferenceUlaw(s)) << v;
+    }
+}
+
 TEST(DialogicAdpcm, DecodeStepMovesIndexWithinTable)
 {
     struct Case {

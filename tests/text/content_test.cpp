@@ -84,6 +84,11 @@ TEST(Content, FilesThatCannotBeOpenedAreConfigFileErrors) {
     EXPECT_EQ(content, nullptr);
     EXPECT_EQ(GetContent(PLAYCONTENT_TEXTFILE, nullptr, &content), ERR_CONFIGFILE);
     EXPECT_EQ(content, nullptr);
+    // Names that open but are no regular file.
+    for (const std::string &name : {dir.path(), std::string("/dev/zero")}) {
+        EXPECT_EQ(GetContent(PLAYCONTENT_TEXTFILE, name.c_str(), &content), ERR_CONFIGFILE) << name;
+        EXPECT_EQ(content, nullptr);
+    }
 }
 
 TEST(Content, FilesAboveTheSizeCapAreRefusedWithoutReading) {
