@@ -13,6 +13,8 @@ namespace vela {
 uint32_t PackEngineVersion(uint32_t dwVersionMS, uint32_t dwVersionLS);
 
 // The voice lock, created by the first Vela_Init and destroyed by the real end.
+// The mutex itself lives for the whole process, so voice takes and releases
+// stay serialised even when called outside that window.
 void CreateVoiceLock();
 void DestroyVoiceLock();
 
@@ -23,8 +25,13 @@ void VoiceEnd(int32_t nVoiceIndex);
 void VoiceEndByGuid(const VelaGuid &guid);
 void EngineEnd(int32_t nEngineIndex);
 
-// Releases every catalogue voice once, by index from 0 (the real end).
+// Releases every catalogue voice once, by index from 0, then unloads every
+// loaded engine library (the real end, right before the catalogue is
+// cleared). Engine entries are left registered but not started.
 void VoiceEndAll();
+// Closes every loaded engine library and forgets its entry points and started
+// flag. Called by VoiceEndAll; safe to call again.
+void UnloadEngines();
 // Runs "<libDir>/preload.lst" (end of the first Vela_Init).
 void RunPreloadList(const char *libDir);
 

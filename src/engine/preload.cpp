@@ -1,0 +1,79 @@
+// Vela_PreLoad (take a voice ahead of use and let its engine prepare it) and
+// the preload list run at the end of the first Vela_Init.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "api/globals.h"
+#include "api/inner.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/guid.h"
+#include "engine/engine.h"
+#include "log/log_message.h"
+
+namespace vela {
+
+int32_t _Vela_PreLoad(const char *pszVoiceID) {
+    if (!IsInitialised()) return ERR_NOTINIT;
+    if (IsRemote()) return ERR_NOVOICE;  // preloading is not forwarded
+    VelaGuid guid;
+    if (!ParseGuidText(pszVoiceID, &guid)) return ERR_INVALIDPARAM;
+    if (VoiceIndexByGuid(guid) < 0) return ERR_NOVOICE;
+    int32_t nEngine = -1;
+    // The take is kept: a preloaded voice stays in use until the real end.
+    if (!VoiceInitByGuid(guid, &nEngine)) return ERR_VOICEINIT;
+    Catalogue &cat = TheCatalogue();
+    if (nEngine < 0 || static_cast<size_t>(nEngine) >= cat.engines.size()) return ERR_VOICEINIT;
+    PFN_TTSENGINE_LoadVoice load = cat.engines[static_cast<size_t>(nEngine)].pfnLoadVoice;
+    if (!load) return ERR_VOICEINIT;
+    return load(guid, 0);
+}
+
+namespace {
+
+struct FileCloser {
+    void operator()(FILE *f) const { fclose(f); }
+};
+
+// Removes a trailing line feed and then a trailing carriage return, so that
+// lists written with CR LF line ends read the same as LF ones.
+void TrimLineEnd(char *line) {
+    size_t n = strlen(line);
+    if (n > 0 && line[n - 1] == '\n') line[--n] = '\0';
+    if (n > 0 && line[n - 1] == '\r') line[--n] = '\0';
+}
+
+}  // namespace
+
+void RunPreloadList(const char *libDir) {
+    char path[260];
+    const int n = snprintf(path, sizeof path, "%s/preload.lst", libDir ? libDir : "");
+    std::unique_ptr<FILE, FileCloser> file;
+    if (n > 0 && static_cast<size_t>(n) < sizeof path) file.reset(fopen(path, "r"));
+    if (!file) {
+        LogMessage(3, "No Preload.lst, just return.\n");
+        return;
+    }
+    // Lines are read in pieces of at most 255 characters.
+    char line[256];
+    while (fgets(line, sizeof line, file.get())) {
+        TrimLineEnd(line);
+        if (line[0] == '\0') continue;
+        char id[kGuidTextLen + 1];
+        VelaGuid guid;
+        if (ParseGuidText(line, &guid)) {
+            snprintf(id, sizeof id, "%s", line);
+        } else {
+            const int32_t index = VoiceIndexByName(line);
+            if (index < 0) {
+                LogMessage(1, "Preload {%s}, but dont know it!\n", line);
+                continue;
+            }
+            FormatGuidText(TheCatalogue().voices[static_cast<size_t>(index)]->guid, id);
+        }
+        LogMessage(3, "Now Preload {%s}!\n", id);
+        if (_Vela_PreLoad(id) != ERR_NONE) LogMessage(1, "Preload {%s} Error!\n", id);
+    }
+}
+
+}  // namespace vela

@@ -1,0 +1,152 @@
+// The segment synthesis driver: one step of a session. Walks the segment
+// list, takes and releases voices as the voice changes, runs one engine
+// session per segment, converts each block in place and keeps the reading
+// position. Remote sessions go to the remote client instead.
+#include <cstring>
+
+#include "audio/convert.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/guid.h"
+#include "engine/engine.h"
+#include "log/log_message.h"
+#include "remote/remote.h"
+#include "session/session.h"
+
+namespace vela {
+namespace {
+
+// Bytes a block must have free after the reserve, by format: the ADPCM
+// encoders append up to 80 bytes of coded silence, so a short block near
+// the end of the buffer would grow past it.
+constexpr uint32_t kMinAudioRoom[FORMAT_COUNT] = {1, 128, 128, 1, 1, 1, 1, 1, 1, 1, 1};
+
+// Insert-info offsets stay meaningful only when the block keeps the
+// engine's sample layout.
+bool KeepsInfoOffsets(int32_t nFormat) { return nFormat == FORMAT_DEFAULT || nFormat == FORMAT_PCM16_16K; }
+
+int32_t RemoteStep(VELASESSION *s, int32_t nBufIndex, void **ppVoiceData, uint32_t *pdwLen,
+                   InsertInfo **ppInsertInfo, int32_t *pnInsertInfo) {
+    LogMessage(2, "Now g_bRemote = %d. Use Remote Engine.\n", 1);
+    *ppVoiceData = s->pVoiceBuf[nBufIndex];
+    *pdwLen = s->dwVoiceBufSize;
+    if (ppInsertInfo) *ppInsertInfo = s->pInsertInfoBuf[nBufIndex];
+    if (pnInsertInfo) *pnInsertInfo = s->nInsertInfoCap;
+    InsertInfo *info = (ppInsertInfo && pnInsertInfo) ? s->pInsertInfoBuf[nBufIndex] : nullptr;
+    return RemoteGetData(s, s->pVoiceBuf[nBufIndex], pdwLen, info, pnInsertInfo);
+}
+
+// Closes the segment's engine session, lets go of the voice unless the next
+// segment reads with it too, carries the running settings and the read
+// position forward and moves to the next segment.
+int32_t FinishSegment(VELASESSION *s, TextSegment *seg, const EngineEntry &engine, uint32_t *pdwLen) {
+    s->dwLastTextPos = 0;
+    *pdwLen = 0;
+    const int32_t rcStop = engine.pfnSessionStop(s->hEngineSession);
+    if (rcStop != 0) {
+        LogMessage(1, "GetData: %s TTSENGINE_SessionStop Error, Error code: %d!\n", engine.szLibPath, rcStop);
+        return ERR_ENGINE;
+    }
+    s->hEngineSession = 0;
+    TextSegment *next = seg->pNext;
+    if (!next || !GuidEqual(next->VoiceGuid, seg->VoiceGuid)) {
+        VoiceEndByGuid(seg->VoiceGuid);
+        s->nEngineIndex = -1;
+    }
+    if (next) {
+        memcpy(&next->CurConfig, &seg->CurConfig, sizeof next->CurConfig);
+    }
+    if (!next || next->pTextBase != seg->pTextBase) {
+        s->dwReadBase += s->dwReadCur;
+        s->dwReadCur = 0;
+    }
+    s->pLastSegment = seg;
+    s->pCurSegment = next;
+    return next ? ERR_MORETEXT : ERR_NONE;
+}
+
+}  // namespace
+
+int32_t GetData(VELASESSION *s, int32_t nBufIndex, void **ppVoiceData, uint32_t *pdwLen, int32_t nReserveLen,
+                InsertInfo **ppInsertInfo, int32_t *pnInsertInfo) {
+    if (s->bRemoteSession) return RemoteStep(s, nBufIndex, ppVoiceData, pdwLen, ppInsertInfo, pnInsertInfo);
+
+    LogMessage(2, "Now g_bRemote = %d. Use Local Engine.\n", 0);
+    TextSegment *seg = s->pCurSegment;
+    if (!seg) {
+        LogMessage(2, "GetData: pSession->pCurSegment is null!\n");
+        return ERR_PLAYSTATE;
+    }
+    if (nReserveLen < 0 || static_cast<uint32_t>(nReserveLen) >= s->dwVoiceBufSize ||
+        s->dwVoiceBufSize - static_cast<uint32_t>(nReserveLen) < kMinAudioRoom[s->nFormat])
+        return ERR_INVALIDPARAM;
+    const uint32_t reserve = static_cast<uint32_t>(nReserveLen);
+
+    char id[kGuidTextLen + 1];
+    FormatGuidText(seg->VoiceGuid, id);
+    const int32_t nVoice = VoiceIndexByGuid(seg->VoiceGuid);
+    if (nVoice < 0) {
+        LogMessage(1, "GetData: Can not Find index for %s!\n", id);
+        return ERR_NOVOICE;
+    }
+
+    Catalogue &cat = TheCatalogue();
+    if (s->hEngineSession == 0) {
+        // A run of segments in one voice holds the voice from its first
+        // segment to its last. A voice is taken only when none is held, so
+        // retrying a segment whose start failed does not take it twice.
+        if (s->nEngineIndex < 0) {
+            int32_t nEngine = -1;
+            if (!VoiceInit(nVoice, &nEngine)) {
+                LogMessage(1, "GetData: {%s} VoiceInit Error!\n", id);
+                return ERR_ENGINE;
+            }
+            s->nEngineIndex = nEngine;
+        }
+    }
+    if (s->nEngineIndex < 0 || static_cast<size_t>(s->nEngineIndex) >= cat.engines.size()) return ERR_ENGINE;
+    const EngineEntry &engine = cat.engines[static_cast<size_t>(s->nEngineIndex)];
+    if (!engine.pfnSessionStart || !engine.pfnSessionGetData || !engine.pfnSessionStop) return ERR_ENGINE;
+
+    if (s->hEngineSession == 0) {
+        uintptr_t h = 0;
+        const int32_t rcStart = engine.pfnSessionStart(seg, &h);
+        if (rcStart != 0) {
+            LogMessage(1, "GetData: %s TTSENGINE_SessionStart Error, Error code: %d!\n", engine.szLibPath, rcStart);
+            return ERR_ENGINE;
+        }
+        s->hEngineSession = h;
+    }
+
+    uint8_t *buf = s->pVoiceBuf[nBufIndex];
+    InsertInfo *info = s->pInsertInfoBuf[nBufIndex];
+    uint32_t len = s->dwVoiceBufSize;
+    int32_t count = s->nInsertInfoCap;
+    uint32_t pos = s->dwLastTextPos;
+    const int32_t rc = engine.pfnSessionGetData(s->hEngineSession, buf, &len, reserve, &pos, info, &count);
+    LogMessage(3, "GetData: return = %d, dwLen = %ld, nInsertInfo = %d \n", rc, static_cast<long>(len), count);
+    if (rc != ERR_MORETEXT) return FinishSegment(s, seg, engine, pdwLen);
+
+    // The engine's counts are bounded by what the buffers hold.
+    const uint32_t room = s->dwVoiceBufSize - reserve;
+    if (len > room || count < 0 || count > s->nInsertInfoCap) {
+        LogMessage(1, "GetData: %s TTSENGINE_SessionGetData returned dwLen = %lu, nInsertInfo = %d beyond its buffers!\n",
+                   engine.szLibPath, static_cast<unsigned long>(len), count);
+        if (len > room) len = room;
+        if (count < 0) count = 0;
+        if (count > s->nInsertInfoCap) count = s->nInsertInfoCap;
+    }
+    *ppVoiceData = buf;
+    if (ppInsertInfo) *ppInsertInfo = info;
+    if (pnInsertInfo) *pnInsertInfo = count;
+    if (pos != s->dwLastTextPos) {
+        s->dwReadCur = seg->dwTextOffset + pos;
+        s->dwLastTextPos = pos;
+    }
+    *pdwLen = ConvertAudioFormat(s->nFormat, kEngineSampleRate, buf + reserve, len);
+    if (ppInsertInfo && pnInsertInfo && !KeepsInfoOffsets(s->nFormat)) {
+        for (int32_t i = 0; i < count; ++i) info[i].dwInfoOffset = 0;
+    }
+    return ERR_MORETEXT;
+}
+
+}  // namespace vela

@@ -1,0 +1,275 @@
+// Session calls: creating a session on a text, the guarded block request and
+// its repeat loop, the read position, stopping, and the free step.
+#include "session/session.h"
+
+#include <cstring>
+#include <new>
+
+#include "api/globals.h"
+#include "api/inner.h"
+#include "api/settings.h"
+#include "catalogue/catalogue.h"
+#include "engine/engine.h"
+#include "log/log_message.h"
+#include "remote/remote.h"
+#include "session/session_table.h"
+#include "text/segment.h"
+#include "text/text.h"
+
+namespace vela {
+namespace {
+
+struct FormatInfo {
+    int32_t nBitsPerSample;
+    int32_t nSamplesPerSec;
+};
+// Indexed by FORMAT_*.
+constexpr FormatInfo kFormats[FORMAT_COUNT] = {
+    {16, 16000}, {4, 6000}, {4, 8000}, {8, 8000},   {8, 8000},   {8, 8000},
+    {16, 8000},  {8, 16000}, {16, 16000}, {8, 11025}, {16, 11025},
+};
+
+// Content of a call, released when the start ends (file content only).
+class ContentGuard {
+public:
+    explicit ContentGuard(uint32_t kind) : kind_(kind) {}
+    ~ContentGuard() { FreeContent(kind_, &content_); }
+    ContentGuard(const ContentGuard &) = delete;
+    ContentGuard &operator=(const ContentGuard &) = delete;
+    const char **out() { return &content_; }
+    const char *get() const { return content_; }
+
+private:
+    uint32_t kind_;
+    const char *content_ = nullptr;
+};
+
+// Allocates the record with its two buffer pairs, sized by the settings in
+// force. Null when a size is negative or memory runs out.
+SessionPtr NewSessionRecord(const VelaConfig &inForce) {
+    SessionPtr s(new (std::nothrow) VELASESSION);
+    if (!s) {
+        LogMessage(1, "SessionStart: Failed to Alloc Memory for a VELASESSION.\n");
+        return nullptr;
+    }
+    s->SessionConfig = G().config;
+    const int32_t kib = inForce.nVoiceBufSize;
+    const int32_t cap = inForce.nInsertInfoSize;
+    bool ok = kib >= 0 && cap >= 0;
+    if (ok) {
+        s->dwVoiceBufSize = kib == 0 ? kDefaultVoiceBufBytes : static_cast<uint32_t>(kib) * 1024u;
+        s->nInsertInfoCap = cap == 0 ? kDefaultInsertInfoCap : cap;
+        s->voiceStore.reset(new (std::nothrow) uint8_t[2u * static_cast<size_t>(s->dwVoiceBufSize)]);
+        s->insertInfoStore.reset(new (std::nothrow) InsertInfo[2u * static_cast<size_t>(s->nInsertInfoCap)]);
+        ok = s->voiceStore && s->insertInfoStore;
+    }
+    if (!ok) {
+        LogMessage(1, "SessionStart: Failed to Init Session Data.\n");
+        return nullptr;
+    }
+    for (int i = 0; i < 2; ++i) {
+        s->pVoiceBuf[i] = s->voiceStore.get() + static_cast<size_t>(i) * s->dwVoiceBufSize;
+        s->pInsertInfoBuf[i] = s->insertInfoStore.get() + static_cast<size_t>(i) * s->nInsertInfoCap;
+    }
+    return s;
+}
+
+// Remote sessions keep their own copy of the text: UTF-16 units plus a zero
+// unit for code pages 1200/1201, else bytes plus a zero byte.
+bool CopyText(VELASESSION &s, const char *content, int32_t codePage) {
+    const size_t bytes = TextByteLength(content, codePage);
+    const size_t terminator = IsWideCodePage(codePage) ? 2 : 1;
+    s.textCopyStore.reset(new (std::nothrow) char[bytes + terminator]);
+    if (!s.textCopyStore) return false;
+    memcpy(s.textCopyStore.get(), content, bytes);
+    memset(s.textCopyStore.get() + bytes, 0, terminator);
+    s.pszTextCopy = s.textCopyStore.get();
+    return true;
+}
+
+void WriteFormat(int32_t nFormat, int32_t *pnBits, int32_t *pnRate) {
+    if (pnBits) *pnBits = kFormats[nFormat].nBitsPerSample;
+    if (pnRate) *pnRate = kFormats[nFormat].nSamplesPerSec;
+}
+
+// Joins a worker thread unless it is the calling thread (a callback must not
+// stop its own session; detaching keeps the process alive if it does).
+void JoinWorker(std::thread &t) {
+    if (!t.joinable()) return;
+    if (t.get_id() == std::this_thread::get_id()) {
+        t.detach();
+    } else {
+        t.join();
+    }
+}
+
+}  // namespace
+
+VELASESSION *FindSession(uint32_t dwSessionID) {
+    VELASESSION *s = SessionTableFind(dwSessionID);
+    return (s && s->dwMagic == kSessionMagic) ? s : nullptr;
+}
+
+int32_t SessionStart(const char *pcszText, uint32_t *pdwSessionID, int32_t nFormat, const VelaConfig *pConfig,
+                     uint32_t dwFlag, int32_t *pnBitsPerSample, int32_t *pnSamplesPerSec) {
+    if (!pdwSessionID) return ERR_INVALIDPARAM;
+    *pdwSessionID = 0;
+    if (!IsInitialised()) return ERR_NOTINIT;
+    if (nFormat < 0 || nFormat >= FORMAT_COUNT) return ERR_INVALIDPARAM;
+    const bool remote = IsRemote();
+    if (!remote && pConfig && !CheckWholeConfig(*pConfig)) return ERR_INVALIDPARAM;
+    const uint32_t mode = dwFlag & PLAYMODE_MASK;
+    if (mode != PLAYMODE_PULL && mode != PLAYMODE_ASYNC && mode != PLAYMODE_SYNC) return ERR_INVALIDPARAM;
+    const uint32_t kind = dwFlag & PLAYCONTENT_MASK;
+    if (kind != PLAYCONTENT_TEXT && kind != PLAYCONTENT_TEXTFILE && kind != PLAYCONTENT_RESERVED)
+        return ERR_INVALIDPARAM;
+    if (!pcszText) return ERR_INVALIDPARAM;
+
+    const VelaConfig &inForce = pConfig ? *pConfig : G().config;
+    ContentGuard content(kind);
+    const int32_t rcContent = GetContent(kind, pcszText, content.out());
+    if (rcContent != ERR_NONE) {
+        LogMessage(1, "SessionStart: GetContent Error! Code: %d, Play Content: 0x%x, Text: %s\n", rcContent, kind,
+                   pcszText);
+        return rcContent;
+    }
+
+    if (remote) {
+        SessionPtr s = NewSessionRecord(inForce);
+        if (!s || !CopyText(*s, content.get(), inForce.nCodePage)) return ERR_MEMORY;
+        s->SessionConfig = inForce;
+        s->bRemoteSession = true;
+        s->dwPlayMode = mode;
+        s->nFormat = nFormat;
+        const uint32_t id = SessionTableAdd(s);
+        if (id == 0) return ERR_MEMORY;
+        WriteFormat(nFormat, pnBitsPerSample, pnSamplesPerSec);
+        *pdwSessionID = id;
+        return ERR_NONE;
+    }
+
+    SessionPtr s = NewSessionRecord(inForce);
+    if (!s) return ERR_MEMORY;
+    const int32_t rcSeg = ConvertTextToSegment(content.get(), &inForce, &s->pFirstSegment);
+    if (rcSeg != ERR_NONE) {
+        SessionFree(std::move(s));
+        LogMessage(1, "SessionStart: Unable to ConvertTextToSegment.\n");
+        LogMessage(1, "SessionStart: Text: %s\n", content.get() ? content.get() : "");
+        return rcSeg;
+    }
+    s->pCurSegment = s->pFirstSegment;
+    s->dwPlayMode = mode;
+    s->nFormat = nFormat;
+    const uint32_t id = SessionTableAdd(s);
+    if (id == 0) {
+        SessionFree(std::move(s));
+        return ERR_MEMORY;
+    }
+    WriteFormat(nFormat, pnBitsPerSample, pnSamplesPerSec);
+    *pdwSessionID = id;
+    SessionCounterAdd(1);
+    return ERR_NONE;
+}
+
+int32_t SessionGetData(VELASESSION *s, int32_t nBufIndex, void **ppVoiceData, uint32_t *pdwLen, int32_t nReserveLen,
+                       InsertInfo **ppInsertInfo, int32_t *pnInsertInfo) {
+    if (!s || s->dwMagic != kSessionMagic) return ERR_INVALIDSESSION;
+    if (s->bBusy.exchange(1) != 0) return ERR_BUSY;
+    int32_t rc;
+    if (s->dwPlayMode != PLAYMODE_PULL) {
+        rc = ERR_SESSIONMODE;
+    } else if ((nBufIndex != 0 && nBufIndex != 1) || !ppVoiceData || !pdwLen) {
+        rc = ERR_INVALIDPARAM;
+    } else {
+        rc = GetDataComm(s, nBufIndex, ppVoiceData, pdwLen, nReserveLen, ppInsertInfo, pnInsertInfo);
+    }
+    s->bBusy.store(0);
+    return rc;
+}
+
+int32_t GetDataComm(VELASESSION *s, int32_t nBufIndex, void **ppVoiceData, uint32_t *pdwLen, int32_t nReserveLen,
+                    InsertInfo **ppInsertInfo, int32_t *pnInsertInfo) {
+    for (;;) {
+        const int32_t rc = GetData(s, nBufIndex, ppVoiceData, pdwLen, nReserveLen, ppInsertInfo, pnInsertInfo);
+        if (rc != ERR_MORETEXT || *pdwLen != 0) return rc;
+    }
+}
+
+int32_t SessionStop(uint32_t dwSessionID) {
+    VELASESSION *s = FindSession(dwSessionID);
+    if (!s) return ERR_INVALIDSESSION;
+    if (s->dwPlayMode == PLAYMODE_ASYNC) {
+        s->bWaitStop.store(1);
+        JoinWorker(s->hSynthThread);
+    }
+    SessionPtr owned = SessionTableRemove(dwSessionID);
+    if (!owned) return ERR_INVALIDSESSION;  // stopped by another thread meanwhile
+    if (owned->bRemoteSession) {
+        const int32_t rc = RemoteSessionClose(owned.get());
+        SessionFree(std::move(owned));
+        return rc;
+    }
+    SessionFree(std::move(owned));
+    SessionCounterAdd(-1);
+    return ERR_NONE;
+}
+
+int32_t SessionGetReadBytes(uint32_t dwSessionID, uint32_t *pdwBytes) {
+    const VELASESSION *s = FindSession(dwSessionID);
+    if (!s) {
+        LogMessage(1, "SessionGetReadBytes: Invalid Session ID.\n");
+        return ERR_INVALIDSESSION;
+    }
+    if (!pdwBytes) return ERR_INVALIDPARAM;
+    *pdwBytes = s->dwReadBase + s->dwReadCur;
+    return ERR_NONE;
+}
+
+int32_t SessionFree(SessionPtr s) {
+    if (!s) return ERR_NONE;
+    int32_t rc = ERR_NONE;
+    Catalogue &cat = TheCatalogue();
+    const bool engineKnown = s->nEngineIndex >= 0 && static_cast<size_t>(s->nEngineIndex) < cat.engines.size();
+    if (s->hEngineSession != 0) {
+        if (engineKnown) {
+            PFN_TTSENGINE_SessionStop stop = cat.engines[static_cast<size_t>(s->nEngineIndex)].pfnSessionStop;
+            if (stop) rc = stop(s->hEngineSession);
+        }
+        s->hEngineSession = 0;
+    }
+    if (s->nEngineIndex != -1) {
+        // The held voice is the current segment's (or, defensively, the one
+        // that finished last).
+        const TextSegment *held = s->pCurSegment ? s->pCurSegment : s->pLastSegment;
+        if (held) VoiceEndByGuid(held->VoiceGuid);
+        s->nEngineIndex = -1;
+    }
+    FreeSegmentList(s->pFirstSegment);
+    s->pFirstSegment = s->pCurSegment = s->pLastSegment = nullptr;
+    JoinWorker(s->hSynthThread);
+    s->textCopyStore.reset();
+    s->pszTextCopy = nullptr;
+    s->voiceStore.reset();
+    s->insertInfoStore.reset();
+    s->dwMagic = 0;
+    return rc;
+}
+
+int32_t _Vela_SessionStart(const char *pcszText, uint32_t *pdwSessionID, int32_t nFormat, const VelaConfig *pConfig,
+                           uint32_t dwFlag, int32_t *pnBitsPerSample, int32_t *pnSamplesPerSec) {
+    return SessionStart(pcszText, pdwSessionID, nFormat, pConfig, dwFlag, pnBitsPerSample, pnSamplesPerSec);
+}
+
+int32_t _Vela_SessionGetData(uint32_t dwSessionID, int32_t nBufIndex, void **ppVoiceData, uint32_t *pdwLen,
+                             int32_t nReserveLen, InsertInfo **ppInsertInfo, int32_t *pnInsertInfo) {
+    return SessionGetData(FindSession(dwSessionID), nBufIndex, ppVoiceData, pdwLen, nReserveLen, ppInsertInfo,
+                          pnInsertInfo);
+}
+
+int32_t _Vela_SessionStop(uint32_t dwSessionID) { return SessionStop(dwSessionID); }
+
+int32_t _Vela_SessionGetReadBytes(uint32_t dwSessionID, uint32_t *pdwBytes) {
+    return SessionGetReadBytes(dwSessionID, pdwBytes);
+}
+
+}  // namespace vela

@@ -1,0 +1,238 @@
+// A deterministic engine plug-in for tests: audio and insert information are
+// a known function of the segment (test_engine_signal.h), every call is
+// recorded, and a voice's ExtraInfo makes chosen calls fail.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include <vela/tts_engine.h>
+
+#include "test_engine_signal.h"
+
+VELA_ENGINE_VERSION(TE_MAJOR, TE_MINOR, TE_BUILD, TE_REVISION, "Vela Test Voices");
+
+#define TE_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+struct VoiceOptions {
+    uint32_t blockBytes = TE_DEFAULT_BLOCK_BYTES;
+    uint32_t samples = TE_DEFAULT_SAMPLES;
+    uint32_t empty = 0;
+    bool failInit = false;
+    bool failStart = false;
+    long failData = -1;
+    bool failStop = false;
+    bool overrun = false;
+    int32_t loadVoice = 0;
+};
+
+struct Session {
+    VoiceOptions opt;
+    uint32_t offset = 0;
+    uint32_t len = 0;
+    uint32_t block = 0;
+    uint32_t emptyLeft = 0;
+};
+
+struct State {
+    std::mutex lock;
+    std::string log;
+    std::string logCopy;
+    std::map<std::string, VoiceOptions> voices;  // by GUID text
+    std::map<uintptr_t, Session> sessions;
+    uintptr_t nextHandle = 1;
+    bool initSeen = false;  // the next SetVoiceInfo starts a fresh voice list
+};
+
+State &S() {
+    static State *s = new State;
+    return *s;
+}
+
+std::string GuidText(const VelaGuid &g) {
+    char t[40];
+    snprintf(t, sizeof t, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", g.Data1, g.Data2, g.Data3, g.Data4[0],
+             g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
+    return t;
+}
+
+VoiceOptions ParseOptions(const char *extra) {
+    VoiceOptions o;
+    std::string text = extra ? extra : "";
+    for (char &c : text)
+        if (c == ';' || c == ',') c = ' ';
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find(' ', pos);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(pos, end - pos);
+        pos = end + 1;
+        const size_t eq = word.find('=');
+        const std::string key = word.substr(0, eq);
+        const long value = eq == std::string::npos ? 0 : strtol(word.c_str() + eq + 1, nullptr, 10);
+        if (key == "block" && value > 0) o.blockBytes = static_cast<uint32_t>(value);
+        if (key == "samples" && value >= 0) o.samples = static_cast<uint32_t>(value);
+        if (key == "empty" && value >= 0) o.empty = static_cast<uint32_t>(value);
+        if (key == "fail-init") o.failInit = true;
+        if (key == "fail-start") o.failStart = true;
+        if (key == "fail-data") o.failData = value;
+        if (key == "fail-stop") o.failStop = true;
+        if (key == "overrun") o.overrun = true;
+        if (key == "loadvoice") o.loadVoice = static_cast<int32_t>(value);
+    }
+    return o;
+}
+
+void Record(State &s, const std::string &line) { s.log += line + "\n"; }
+
+}  // namespace
+
+int32_t TTSENGINE_SetVoiceInfo(VelaGuid guidVoice, const char *pszExtraInfo) {
+    State &s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    if (s.initSeen) {
+        s.voices.clear();
+        s.initSeen = false;
+    }
+    const std::string id = GuidText(guidVoice);
+    s.voices[id] = ParseOptions(pszExtraInfo);
+    Record(s, "SetVoiceInfo " + id + " " + (pszExtraInfo ? pszExtraInfo : ""));
+    return 0;
+}
+
+int32_t TTSENGINE_SetDomainInfo(int32_t nDomain, const char *pszEnglishName) {
+    State &s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    Record(s, "SetDomainInfo " + std::to_string(nDomain) + " " + (pszEnglishName ? pszEnglishName : ""));
+    return 0;
+}
+
+int32_t TTSENGINE_Init(const char *pszEngineDir, uint32_t dwVersion) {
+    State &s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    char version[16];
+    snprintf(version, sizeof version, "%08X", dwVersion);
+    Record(s, std::string("Init ") + (pszEngineDir ? pszEngineDir : "") + " " + version);
+    s.initSeen = true;
+    for (const auto &v : s.voices)
+        if (v.second.failInit) return TE_FAIL_CODE;
+    return 0;
+}
+
+int32_t TTSENGINE_LoadVoice(VelaGuid guidVoice, uint32_t) {
+    State &s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    const std::string id = GuidText(guidVoice);
+    Record(s, "LoadVoice " + id);
+    auto it = s.voices.find(id);
+    return it == s.voices.end() ? 0 : it->second.loadVoice;
+}
+
+int32_t TTSENGINE_SessionStart(TextSegment *pSegment, uintptr_t *phSession) {
+    State &s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    const std::string id = GuidText(pSegment->VoiceGuid);
+    Record(s, "SessionStart " + id + " " + std::to_string(pSegment->dwTextOffset) + " " +
+                  std::to_string(pSegment->dwTextLen));
+    Session session;
+    auto it = s.voices.find(id);
+    if (it != s.voices.end()) session.opt = it->second;
+    if (session.opt.failStart) return TE_FAIL_CODE;
+    session.offset = pSegment->dwTextOffset;
+    session.len = pSegment->dwTextLen;
+    session.emptyLeft = session.opt.empty;
+    const uintptr_t h = s.nextHandle++;
+    s.sessions[h] = session;
+    *phSession = h;
+    return 0;
+}
+
+int32_t TTSENGINE_SessionGetData(uintptr_t hSession, void *pBuf, uint32_t *pdwLen, uint32_t nReserveLen,
+                                 uint32_t *pdwTextPos, InsertInfo *pInfo, int32_t *pnInfo) {
+    State &s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    auto it = s.sessions.find(hSession);
+    if (it == s.sessions.end()) {
+        Record(s, "GetData unknown-session");
+        *pdwLen = 0;
+        *pnInfo = 0;
+        return TE_FAIL_CODE;
+    }
+    Session &se = it->second;
+    Record(s, "GetData " + std::to_string(se.offset) + " " + std::to_string(se.block));
+    const uint32_t size = *pdwLen;
+    const int32_t capacity = *pnInfo;
+    *pdwLen = 0;
+    *pnInfo = 0;
+    if (se.block * se.opt.blockBytes >= se.len) return 0;  // segment done
+    if (se.emptyLeft > 0) {
+        --se.emptyLeft;
+        return ERR_MORETEXT;
+    }
+    if (se.opt.failData >= 0 && se.block == static_cast<uint32_t>(se.opt.failData)) return TE_FAIL_CODE;
+
+    const uint32_t room = size > nReserveLen ? (size - nReserveLen) / 2 : 0;
+    const uint32_t samples = se.opt.samples < room ? se.opt.samples : room;
+    int16_t *out = reinterpret_cast<int16_t *>(static_cast<char *>(pBuf) + nReserveLen);
+    for (uint32_t i = 0; i < samples; ++i) {
+        const int16_t v = TestEngineSample(se.offset, se.block, i);
+        memcpy(out + i, &v, sizeof v);
+    }
+    uint32_t pos = (se.block + 1) * se.opt.blockBytes;
+    if (pos > se.len) pos = se.len;
+    *pdwTextPos = pos;
+    *pdwLen = samples * 2;
+    if (capacity > 0) {
+        pInfo[0].nInfoType = se.block % 2;
+        pInfo[0].dwInfoValue = pos;
+        pInfo[0].dwInfoOffset = TestEngineInfoOffset(se.block, se.opt.samples);
+        *pnInfo = 1;
+    }
+    if (se.opt.overrun) {
+        *pdwLen = size + 100;
+        *pnInfo = capacity + 5;
+    }
+    ++se.block;
+    return ERR_MORETEXT;
+}
+
+int32_t TTSENGINE_SessionStop(uintptr_t hSession) {
+    State &s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    auto it = s.sessions.find(hSession);
+    if (it == s.sessions.end()) {
+        Record(s, "SessionStop unknown-session");
+        return TE_FAIL_CODE;
+    }
+    Record(s, "SessionStop " + std::to_string(it->second.offset));
+    if (it->second.opt.failStop) return TE_FAIL_CODE;
+    s.sessions.erase(it);
+    return 0;
+}
+
+#ifndef TE_NO_END
+int32_t TTSENGINE_End(void) { return 0; }
+#endif
+
+TE_EXPORT const char *TestEngine_CallLog(void) {
+    State &s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    s.logCopy = s.log;
+    return s.logCopy.c_str();
+}
+
+TE_EXPORT void TestEngine_ResetLog(void) {
+    State &s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    s.log.clear();
+}
+
+TE_EXPORT int32_t TestEngine_OpenSessions(void) {
+    State &s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    return static_cast<int32_t>(s.sessions.size());
+}
