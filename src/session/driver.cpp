@@ -142,7 +142,9 @@ int32_t GetData(VELASESSION *s, int32_t nBufIndex, void **ppVoiceData, uint32_t 
         s->dwReadCur = seg->dwTextOffset + pos;
         s->dwLastTextPos = pos;
     }
-    *pdwLen = ConvertAudioFormat(s->nFormat, kEngineSampleRate, buf + reserve, len);
+    // The whole room after the reserve may be used: the ADPCM formats append
+    // their coded silence after the block.
+    *pdwLen = ConvertAudioFormat(s->nFormat, kEngineSampleRate, buf + reserve, len, s->dwVoiceBufSize - reserve);
     if (ppInsertInfo && pnInsertInfo && !KeepsInfoOffsets(s->nFormat)) {
         for (int32_t i = 0; i < count; ++i) info[i].dwInfoOffset = 0;
     }
