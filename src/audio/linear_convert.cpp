@@ -16,14 +16,14 @@ uint32_t Linear8000(uint8_t *block, size_t n, int targetBits)
     const size_t m = n / 2;
     AntiAliasDecimate(block, n, 2, 2, block, m);
     if (targetBits == 16) return static_cast<uint32_t>(2 * m);
-    for (size_t i = 0; i < m; ++i) block[i] = Pcm8FromSample(LoadSample(block, i));
+    Pcm8FromSamples(block, block, m);
     return static_cast<uint32_t>(m);
 }
 
 uint32_t Linear16000(uint8_t *block, size_t n, int targetBits)
 {
     if (targetBits == 16) return static_cast<uint32_t>(2 * n);
-    for (size_t i = 0; i < n; ++i) block[i] = Pcm8FromSample(LoadSample(block, i));
+    Pcm8FromSamples(block, block, n);
     return static_cast<uint32_t>(n);
 }
 
