@@ -6,7 +6,6 @@
 #include <array>
 
 #include "audio/antialias_filter.h"
-#include "audio/sample_access.h"
 
 namespace vela {
 
@@ -74,6 +73,21 @@ constexpr CodeTable kUlawCodes = MakeCodeTable<UlawCode>();
 static_assert(kAlawCodes[0] == 0xD5 && kAlawCodes[0xFFFF] == 0x55);
 static_assert(kUlawCodes[0] == 0xFF && kUlawCodes[0x8000] == 0x00);
 
+struct G711Writer {
+    uint8_t *out;
+    const CodeTable *codes;
+};
+
+// Encodes a chunk of filtered samples as they leave the filter; byte m lies
+// below the filter's input still to be read.
+void EncodeChunk(void *context, const int16_t *values, size_t first, size_t n)
+{
+    const G711Writer &w = *static_cast<const G711Writer *>(context);
+    const CodeTable &codes = *w.codes;
+    uint8_t *out = w.out + first;
+    for (size_t i = 0; i < n; ++i) out[i] = codes[static_cast<uint16_t>(values[i])];
+}
+
 }  // namespace
 
 uint8_t AlawEncode(int16_t sample)
@@ -89,10 +103,8 @@ uint8_t UlawEncode(int16_t sample)
 uint32_t ConvertG711(uint8_t *block, size_t n, G711Law law)
 {
     const size_t m = n / 2;
-    AntiAliasDecimate(block, n, 2, 2, block, m);
-    // Byte i is written after sample i (bytes 2i, 2i + 1) has been read.
-    const CodeTable &codes = law == G711Law::Alaw ? kAlawCodes : kUlawCodes;
-    for (size_t i = 0; i < m; ++i) block[i] = codes[static_cast<uint16_t>(LoadSample(block, i))];
+    G711Writer w{block, law == G711Law::Alaw ? &kAlawCodes : &kUlawCodes};
+    AntiAliasDecimateInto(block, n, 2, 2, m, EncodeChunk, &w);
     return static_cast<uint32_t>(m);
 }
 

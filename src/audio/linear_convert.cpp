@@ -15,12 +15,20 @@ namespace vela {
 
 namespace {
 
+// 8-bit bytes of a chunk of filtered samples, at their output positions.
+void Pcm8Chunk(void *context, const int16_t *values, size_t first, size_t n)
+{
+    Pcm8FromSamples(reinterpret_cast<const uint8_t *>(values), static_cast<uint8_t *>(context) + first, n);
+}
+
 uint32_t Linear8000(uint8_t *block, size_t n, int targetBits)
 {
     const size_t m = n / 2;
-    AntiAliasDecimate(block, n, 2, 2, block, m);
-    if (targetBits == 16) return static_cast<uint32_t>(2 * m);
-    Pcm8FromSamples(block, block, m);
+    if (targetBits == 16) {
+        AntiAliasDecimate(block, n, 2, 2, block, m);
+        return static_cast<uint32_t>(2 * m);
+    }
+    AntiAliasDecimateInto(block, n, 2, 2, m, Pcm8Chunk, block);
     return static_cast<uint32_t>(m);
 }
 
