@@ -27,37 +27,54 @@ struct Term {
 constexpr size_t kMaxTerms = 81;
 
 typedef double Vec4 __attribute__((vector_size(32)));
+typedef int32_t Int4 __attribute__((vector_size(16)));
 
 // out[m * outStride] = clamp(sum over t of terms[t].h * terms[t].src[m]) for
-// m < count. Sixteen outputs share one pass over the terms; the tail is
+// m < count. Thirty-two outputs share one pass over the terms (eight
+// independent accumulators hide the latency of the additions); the tail is
 // summed one output at a time in the same order.
 __attribute__((target_clones("avx", "default")))
 void RunTerms(const Term *terms, size_t nTerms, size_t count, uint8_t *out, size_t outStride)
 {
-    constexpr size_t kBlock = 16;
+    constexpr size_t kBlock = 32;
     size_t m = 0;
     for (; m + kBlock <= count; m += kBlock) {
         Vec4 a0 = {0.0, 0.0, 0.0, 0.0};
-        Vec4 a1 = a0, a2 = a0, a3 = a0;
+        Vec4 a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0, a7 = a0;
         for (size_t t = 0; t < nTerms; ++t) {
             const double h = terms[t].h;
             const double *p = terms[t].src + m;
-            Vec4 x0, x1, x2, x3;
-            std::memcpy(&x0, p, sizeof x0);
-            std::memcpy(&x1, p + 4, sizeof x1);
-            std::memcpy(&x2, p + 8, sizeof x2);
-            std::memcpy(&x3, p + 12, sizeof x3);
-            a0 += h * x0;
-            a1 += h * x1;
-            a2 += h * x2;
-            a3 += h * x3;
+            Vec4 x;
+            std::memcpy(&x, p, sizeof x);
+            a0 += h * x;
+            std::memcpy(&x, p + 4, sizeof x);
+            a1 += h * x;
+            std::memcpy(&x, p + 8, sizeof x);
+            a2 += h * x;
+            std::memcpy(&x, p + 12, sizeof x);
+            a3 += h * x;
+            std::memcpy(&x, p + 16, sizeof x);
+            a4 += h * x;
+            std::memcpy(&x, p + 20, sizeof x);
+            a5 += h * x;
+            std::memcpy(&x, p + 24, sizeof x);
+            a6 += h * x;
+            std::memcpy(&x, p + 28, sizeof x);
+            a7 += h * x;
         }
-        double sums[kBlock];
-        std::memcpy(sums, &a0, sizeof a0);
-        std::memcpy(sums + 4, &a1, sizeof a1);
-        std::memcpy(sums + 8, &a2, sizeof a2);
-        std::memcpy(sums + 12, &a3, sizeof a3);
-        for (size_t b = 0; b < kBlock; ++b) StoreSample(out, (m + b) * outStride, ClampToSample(sums[b]));
+        // ClampToSample on whole vectors: the sums are never NaN, so the
+        // two selections equal its two comparisons.
+        const Vec4 low = {-32768.0, -32768.0, -32768.0, -32768.0}, high = {32767.0, 32767.0, 32767.0, 32767.0};
+        Vec4 all[] = {a0, a1, a2, a3, a4, a5, a6, a7};
+        Int4 ints[8];
+        for (size_t j = 0; j < 8; ++j) {
+            Vec4 v = all[j] < low ? low : all[j];
+            v = v > high ? high : v;
+            ints[j] = __builtin_convertvector(v, Int4);
+        }
+        int32_t values[kBlock];
+        std::memcpy(values, ints, sizeof values);
+        for (size_t b = 0; b < kBlock; ++b) StoreSample(out, (m + b) * outStride, static_cast<int16_t>(values[b]));
     }
     for (; m < count; ++m) {
         double sum = 0.0;
@@ -93,49 +110,102 @@ void AntiAliasFilter(int16_t *samples, size_t count, int factor)
     AntiAliasDecimate(samples, count, factor, 1, samples, count);
 }
 
-bool AntiAliasDecimate(const void *inSamples, size_t count, int factor, size_t step, void *outSamples,
-                       size_t outCount)
+namespace {
+
+// Outputs per chunk of AntiAliasDecimateInto: the polyphase windows of a
+// chunk (at most 4 x 553 doubles) stay in the first-level cache.
+constexpr size_t kChunk = 512;
+constexpr size_t kMaxStep = 4;
+constexpr size_t kMaxSpan = kMaxTerms;  // window elements beyond the chunk
+
+void StoreChunk(void *context, const int16_t *values, size_t first, size_t n)
+{
+    std::memcpy(static_cast<uint8_t *>(context) + 2 * first, values, 2 * n);
+}
+
+}  // namespace
+
+bool AntiAliasDecimate(const void *in, size_t count, int factor, size_t step, void *out, size_t outCount)
+{
+    return AntiAliasDecimateInto(in, count, factor, step, outCount, StoreChunk, out);
+}
+
+bool AntiAliasDecimateInto(const void *inSamples, size_t count, int factor, size_t step, size_t outCount,
+                           FilteredSink sink, void *context)
 {
     const uint8_t *in = static_cast<const uint8_t *>(inSamples);
-    uint8_t *out = static_cast<uint8_t *>(outSamples);
     const AntiAliasTaps *f = FindAntiAliasTaps(factor);
     step = std::max<size_t>(step, 1);
     outCount = std::min(outCount, (count + step - 1) / step);
-    if (outCount == 0) return f != nullptr;
-
-    // Polyphase copy: phase r, element front + q holds x[q * step + r], with
-    // zeros before and after the block.
-    std::vector<double> phases;
-    const size_t half = f ? static_cast<size_t>(f->half) : 0;
-    const size_t front = (half + step - 1) / step;
-    const size_t width = front + outCount + half / step + 1;
-    if (!f || width > SIZE_MAX / step || !AllocateZeroed(phases, width * step)) {
-        for (size_t m = 0; m < outCount; ++m) StoreSample(out, m, LoadSample(in, m * step));
+    int16_t values[kChunk];
+    if (!f || step > kMaxStep) {
+        for (size_t m0 = 0; m0 < outCount; m0 += kChunk) {
+            const size_t n = std::min(kChunk, outCount - m0);
+            for (size_t b = 0; b < n; ++b) values[b] = LoadSample(in, (m0 + b) * step);
+            sink(context, values, m0, n);
+        }
         return false;
     }
-    const size_t used = std::min(count, (outCount - 1) * step + half + 1);
-    double *base = phases.data() + front;
-    const size_t rows = used / step;
-    for (size_t r = 0; r < step; ++r) {
-        double *phase = base + r * width;
-        for (size_t q = 0; q < rows; ++q) phase[q] = LoadSample(in, q * step + r);
-    }
-    for (size_t i = rows * step; i < used; ++i) base[(i - rows * step) * width + rows] = LoadSample(in, i);
 
-    // Term k reads x[m * step + c] with c = H - k.
+    // Term k reads x[m * step + c] with c = H - k = a * step + r: element
+    // m + a of phase r, the sequence x[q * step + r]. Each phase is kept as a
+    // window of doubles over q = m0 + lo .. m0 + chunk - 1 + hi for the chunk
+    // of outputs m0 ..; x outside the block is 0.
+    const long long h = f->half;
+    const long long s = static_cast<long long>(step);
+    const long long lo = -((h + s - 1) / s), hi = h / s;
+    const size_t span = static_cast<size_t>(hi - lo);
+    const size_t width = kChunk + span;
+    static_assert(kMaxSpan >= 81, "window margin too small for the longest filter");
+    alignas(32) double windows[kMaxStep][kChunk + kMaxSpan];
+
     std::array<Term, kMaxTerms> terms;
     size_t nTerms = 0;
-    const int h = f->half;
-    const int s = static_cast<int>(step);
-    for (int k = 0; k <= 2 * h; ++k) {
+    for (int k = 0; k <= 2 * f->half; ++k) {
         const double tap = AntiAliasTap(*f, k);
         if (tap == 0.0) continue;
-        const int c = h - k;
-        const int r = ((c % s) + s) % s;
-        const int a = (c - r) / s;
-        terms[nTerms++] = {tap, phases.data() + r * width + front + a};
+        const long long c = h - k;
+        const long long r = ((c % s) + s) % s;
+        const long long a = (c - r) / s;
+        terms[nTerms++] = {tap, windows[r] + (a - lo)};
     }
-    RunTerms(terms.data(), nTerms, outCount, out, 1);
+
+    // Fills window elements j = from .. width - 1 for the chunk at m0. The
+    // input read lies at or after m0 * step >= m0, which no output written
+    // so far (positions below m0) has reached.
+    const long long total = static_cast<long long>(count);
+    const auto fill = [&](size_t m0, size_t from) {
+        const long long q0 = static_cast<long long>(m0) + lo + static_cast<long long>(from);
+        const long long q1 = static_cast<long long>(m0) + lo + static_cast<long long>(width);
+        if (q0 >= 0 && q1 * s <= total) {
+            const uint8_t *x = in + 2 * static_cast<size_t>(q0 * s);
+            const size_t n = width - from;
+            for (size_t r = 0; r < step; ++r) {
+                double *w = windows[r] + from;
+                for (size_t j = 0; j < n; ++j) w[j] = LoadSample(x, j * step + r);
+            }
+            return;
+        }
+        for (size_t j = from; j < width; ++j) {
+            const long long q = static_cast<long long>(m0) + lo + static_cast<long long>(j);
+            for (size_t r = 0; r < step; ++r) {
+                const long long i = q * s + static_cast<long long>(r);
+                windows[r][j] = i >= 0 && i < total ? LoadSample(in, static_cast<size_t>(i)) : 0.0;
+            }
+        }
+    };
+
+    for (size_t m0 = 0; m0 < outCount; m0 += kChunk) {
+        if (m0 == 0) {
+            fill(0, 0);
+        } else {
+            for (size_t r = 0; r < step; ++r) std::memmove(windows[r], windows[r] + kChunk, span * sizeof(double));
+            fill(m0, span);
+        }
+        const size_t n = std::min(kChunk, outCount - m0);
+        RunTerms(terms.data(), nTerms, n, reinterpret_cast<uint8_t *>(values), 1);
+        sink(context, values, m0, n);
+    }
     return true;
 }
 

@@ -77,10 +77,23 @@ void AntiAliasFilter(int16_t *samples, size_t count, int factor);
 // Computes only the filtered samples at positions 0, step, 2 step, ...:
 // out[m] = filtered sample m * step for m = 0..outCount-1 (outCount at most
 // ceil(count / step)). out may be the same array as in. When the factor has
-// no filter or memory runs out, out[m] = in[m * step] (the samples unfiltered)
-// and the result is false.
+// no filter, out[m] = in[m * step] (the samples unfiltered) and the result
+// is false.
 bool AntiAliasDecimate(const void *in, size_t count, int factor, size_t step, void *out,
                        size_t outCount);
+
+// Receives filtered outputs first .. first + n - 1 as values[0 .. n - 1].
+using FilteredSink = void (*)(void *context, const int16_t *values, size_t first, size_t n);
+
+// As AntiAliasDecimate, handing the outputs to sink in consecutive chunks
+// (a few hundred at a time, in order) instead of storing them, so that a
+// codec can consume them while they are in cache. The input is read ahead
+// of the outputs handed over: a sink may overwrite the input at or below
+// sample position first + n - 1 (in place, one output per sample or less).
+// Needs no memory beyond the stack; without a filter (or for step above 4)
+// the sink gets the unfiltered samples and the result is false.
+bool AntiAliasDecimateInto(const void *in, size_t count, int factor, size_t step, size_t outCount,
+                           FilteredSink sink, void *context);
 
 // Filters the zero-stuffed sequence u of up * count samples (u[up * i] =
 // in[i], 0 elsewhere) without multiplying the stuffed zeros, writing all

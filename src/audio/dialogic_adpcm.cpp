@@ -33,14 +33,6 @@ bool Allocate(std::vector<int16_t> &v, size_t count)
     return true;
 }
 
-// The samples to encode at 8000 Hz: filter 2, then every 2nd sample.
-bool Samples8000(const uint8_t *block, size_t n, std::vector<int16_t> &out)
-{
-    if (!Allocate(out, n / 2)) return false;
-    AntiAliasDecimate(block, n, 2, 2, out.data(), out.size());
-    return true;
-}
-
 // The samples to encode at 6000 Hz. Only the filter outputs that a later
 // decimation keeps are computed.
 bool Samples6000(const uint8_t *block, size_t n, std::vector<int16_t> &out)
@@ -69,6 +61,10 @@ namespace {
 struct VoxStepTables {
     int diff[kVoxMaxIndex + 1][8];
     int next[kVoxMaxIndex + 1][8];
+    // The magnitude code of a difference d is the number of these it reaches:
+    // step/4, step/2, step/2 + step/4, step, step + step/4, ... (ascending, as
+    // step/2 + step/4 <= step), the same as the three subtractive tests.
+    int threshold[kVoxMaxIndex + 1][7];
 };
 
 constexpr VoxStepTables MakeVoxStepTables()
@@ -80,6 +76,9 @@ constexpr VoxStepTables MakeVoxStepTables()
             t.diff[index][code] = step * ((code >> 2) & 1) + step / 2 * ((code >> 1) & 1) + step / 4 * (code & 1) +
                                   step / 8;
             t.next[index][code] = std::clamp(index + kVoxAdjust[code], 0, kVoxMaxIndex);
+            if (code > 0)
+                t.threshold[index][code - 1] =
+                    step * (code >> 2) + step / 2 * ((code >> 1) & 1) + step / 4 * (code & 1);
         }
     }
     return t;
@@ -88,20 +87,18 @@ constexpr VoxStepTables MakeVoxStepTables()
 constexpr VoxStepTables kVoxTables = MakeVoxStepTables();
 
 // Encoder step written without data-dependent branches: the sample stream
-// is noise-like, so branches on the difference would mispredict.
+// is noise-like, so branches on the difference would mispredict. The seven
+// threshold tests are independent of each other, which keeps the serial
+// chain from one sample to the next short.
 inline int EncodeOne(int sample, VoxState &state)
 {
     sample = std::clamp(sample, -kVoxSampleLimit, kVoxSampleLimit);
     int d = sample - state.predictor;
     const int negative = d < 0 ? 1 : 0;
     d = negative ? -d : d;
-    const int step = kVoxStep[state.index];
-    const int b2 = d >= step ? 1 : 0;
-    d -= b2 ? step : 0;
-    const int b1 = d >= step / 2 ? 1 : 0;
-    d -= b1 ? step / 2 : 0;
-    const int b0 = d >= step / 4 ? 1 : 0;
-    const int magnitude = b2 << 2 | b1 << 1 | b0;
+    const int *t = kVoxTables.threshold[state.index];
+    const int magnitude = ((d >= t[0]) + (d >= t[1])) + ((d >= t[2]) + (d >= t[3])) +
+                          ((d >= t[4]) + (d >= t[5])) + (d >= t[6]);
     const int diff = kVoxTables.diff[state.index][magnitude];
     state.predictor += negative ? -diff : diff;
     state.index = kVoxTables.next[state.index][magnitude];
@@ -130,25 +127,65 @@ int16_t TripleSaturated(int16_t v)
     return static_cast<int16_t>(std::clamp(3 * static_cast<int>(v), -32768, 32767));
 }
 
+namespace {
+
+// Packs codes two to a byte, the earlier in the high nibble, into out.
+struct VoxWriter {
+    uint8_t *out;
+    VoxState state;
+    size_t bytes = 0;
+    bool odd = false;  // a high nibble is waiting in high
+    int high = 0;
+
+    // Encodes n samples. The state is worked on in locals: stores to the
+    // output bytes could alias the members and would keep them in memory.
+    void Put(const int16_t *values, size_t n)
+    {
+        VoxState s = state;
+        uint8_t *o = out + bytes;
+        size_t i = 0;
+        if (odd && n > 0) {
+            *o++ = static_cast<uint8_t>(high << 4 | EncodeOne(values[i++] / kVoxInputScale, s));
+            odd = false;
+        }
+        for (; i + 2 <= n; i += 2) {
+            const int hi = EncodeOne(values[i] / kVoxInputScale, s);
+            const int lo = EncodeOne(values[i + 1] / kVoxInputScale, s);
+            *o++ = static_cast<uint8_t>(hi << 4 | lo);
+        }
+        if (i < n) {
+            high = EncodeOne(values[i] / kVoxInputScale, s);
+            odd = true;
+        }
+        bytes = static_cast<size_t>(o - out);
+        state = s;
+    }
+};
+
+// Encodes a chunk of filtered samples; byte m / 2 of output m lies below the
+// chunk's first input still needed (the filter reads ahead).
+void EncodeChunk(void *context, const int16_t *values, size_t, size_t n)
+{
+    static_cast<VoxWriter *>(context)->Put(values, n);
+}
+
+}  // namespace
+
 uint32_t ConvertVox(uint8_t *block, size_t n, int rate, size_t capacity)
 {
-    std::vector<int16_t> samples;
-    const bool ok = rate == 6000 ? Samples6000(block, n, samples) : Samples8000(block, n, samples);
-    if (!ok) return 0;
-
-    VoxState state;
-    const size_t m = samples.size();
-    size_t bytes = 0;
-    int high = 0;
-    for (size_t i = 0; i < m; ++i) {
-        const int code = EncodeOne(samples[i] / kVoxInputScale, state);
-        if (i % 2 == 0)
-            high = code;
-        else
-            block[bytes++] = static_cast<uint8_t>(high << 4 | code);
+    VoxWriter w{block, VoxState{}};
+    if (rate == 6000) {
+        std::vector<int16_t> samples;
+        if (!Samples6000(block, n, samples)) return 0;
+        w.Put(samples.data(), samples.size());
+    } else {
+        // 8000 Hz: filter 2 and every 2nd sample, encoded chunk by chunk.
+        AntiAliasDecimateInto(block, n, 2, 2, n / 2, EncodeChunk, &w);
     }
     // The data bytes never exceed the input; the silence tail may, on short
     // blocks, so it stops at the room the caller has.
+    size_t bytes = w.bytes;
+    VoxState &state = w.state;
     const size_t tail = std::min<size_t>(static_cast<size_t>(rate / 100), capacity > bytes ? capacity - bytes : 0);
     for (size_t i = 0; i < tail; ++i) {
         const int hi = EncodeOne(0, state);

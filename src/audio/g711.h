@@ -1,4 +1,4 @@
-// ITU-T G.711 A-law and mu-law: the reference encoders and the block
+// ITU-T G.711 A-law and mu-law: the sample encoders and the block
 // conversion from 16000 Hz 16-bit samples to 8000 Hz codes.
 #pragma once
 
