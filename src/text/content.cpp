@@ -2,6 +2,7 @@
 // file read into a buffer of its own with two zero bytes after the data.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include <sys/stat.h>
@@ -37,13 +38,16 @@ int32_t ReadTextFile(const char *fileName, char **buffer) {
     if (size < 0 || fseek(f.get(), 0, SEEK_SET) != 0) return ERR_CONFIGFILE;
     if (size > kMaxTextFileBytes) return ERR_MEMORY;
     size_t len = static_cast<size_t>(size);
-    char *buf = static_cast<char *>(calloc(len + 2, 1));
+    // Two zero bytes end the text in every code page. A file of odd length
+    // gets one more, so that a UTF-16 reader, which steps over whole 16-bit
+    // units, finds a zero unit inside the buffer after the last odd byte.
+    const size_t padding = 2 + (len & 1);
+    char *buf = static_cast<char *>(calloc(len + padding, 1));
     if (!buf) return ERR_MEMORY;
     // A file that shrank since it was measured leaves zero bytes behind; the
-    // two bytes after the data are zero either way.
+    // bytes after the data are zero either way.
     size_t got = len ? fread(buf, 1, len, f.get()) : 0;
-    buf[got] = 0;
-    buf[got + 1] = 0;
+    memset(buf + got, 0, len + padding - got);
     *buffer = buf;
     return ERR_NONE;
 }

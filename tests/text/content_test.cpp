@@ -42,6 +42,39 @@ TEST(Content, TextFileOfNBytesGivesNPlusTwoBytesEndingInZeros) {
     }
 }
 
+// A UTF-16 reader steps over whole units: a file of odd length must still
+// end in a zero unit inside the buffer, the last odd byte paired with a zero.
+TEST(Content, OddLengthFileEndsInAWholeZeroUnitForUtf16) {
+    struct OddCase {
+        std::string bytes;
+        int32_t cp;
+        size_t textBytes;
+    };
+    const OddCase cases[] = {
+        {std::string("A\0B", 3), 1200, 4},
+        {std::string("\0A\x42", 3), 1201, 4},
+        {std::string("\0A\0", 3), 1201, 2},
+        {"x", 1200, 2},
+    };
+    TempDir dir;
+    for (const OddCase &c : cases) {
+        const std::string path = dir.file("odd.txt");
+        WriteFile(path, c.bytes);
+        const char *content = nullptr;
+        ASSERT_EQ(GetContent(PLAYCONTENT_TEXTFILE, path.c_str(), &content), ERR_NONE);
+        ContentFree guard{PLAYCONTENT_TEXTFILE, &content};
+        for (size_t i = c.bytes.size(); i < c.bytes.size() + 3; ++i) EXPECT_EQ(content[i], 0) << i;
+        EXPECT_EQ(TextByteLength(content, c.cp), c.textBytes) << c.cp;
+        int32_t rc = -1;
+        TextSegment *first = nullptr;
+        const VelaConfig cfg = MakeConfig(c.cp, 1);
+        rc = ConvertTextToSegment(content, &cfg, &first);
+        SegmentList list(first);
+        ASSERT_EQ(rc, ERR_NONE);
+        EXPECT_EQ(list->dwTextLen, c.textBytes);
+    }
+}
+
 TEST(Content, EmptyFileIsAnEmptyTextInEveryCodePage) {
     TempDir dir;
     WriteFile(dir.file("empty.txt"), "");
