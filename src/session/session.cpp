@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "api/call_frame.h"
 #include "api/globals.h"
 #include "api/inner.h"
 #include "api/settings.h"
@@ -154,7 +155,9 @@ int32_t SessionStart(const char *pcszText, uint32_t *pdwSessionID, int32_t nForm
     if (rcSeg != ERR_NONE) {
         SessionFree(std::move(s));
         LogMessage(1, "SessionStart: Unable to ConvertTextToSegment.\n");
-        LogMessage(1, "SessionStart: Text: %s\n", content.get() ? content.get() : "");
+        // The text goes to the log as the call trace writes caller text: at
+        // detail level, in the code page in force (UTF-16 big-endian never).
+        Frame("SessionStart").Text(content.get(), &inForce);
         return rcSeg;
     }
     s->pCurSegment = s->pFirstSegment;

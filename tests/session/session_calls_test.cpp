@@ -67,6 +67,47 @@ TEST_F(SessionCalls, StartRefusalsLeaveTheHandleZeroAndNothingAllocated) {
     EXPECT_EQ(id, 0u);
 }
 
+// A text no reader accepts: the session is not made, and the text is logged
+// as caller text is, at detail level and never as UTF-16 big-endian bytes.
+TEST_F(SessionCalls, RefusedTextIsTracedAtDetailLevelOnly) {
+    VelaConfig ssml = Config(kVoiceA);
+    ssml.nTagMode = 2;
+    VelaConfig ssmlBigEndian = ssml;
+    ssmlBigEndian.nCodePage = 1201;
+    const std::string wide("\0n\0o\0\0", 6);
+    struct Case {
+        int32_t level;
+        const VelaConfig *config;
+        const char *text;
+        const char *textLine;  // expected after the error line, null: none
+    };
+    const Case cases[] = {
+        {3, &ssml, "not markup at all", "DETAIL:not markup at all\n"},
+        {3, &ssmlBigEndian, wide.c_str(), "DETAIL:<IFD>Can't Log Unicode_BE text!\n"},
+        {1, &ssml, "not markup at all", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.level);
+        vela::SetConfiguredLog(logPath_.c_str(), c.level);
+        vela::LogSetLevel(&vela::LibraryLog(), vela::MapLogLevel(c.level));
+        WriteFile(logPath_, "");
+        uint32_t id = 0xDEADu;
+        int32_t bits = 0, rate = 0;
+        EXPECT_EQ(vela::SessionStart(c.text, &id, 0, c.config, 0, &bits, &rate), ERR_MARKUP);
+        EXPECT_EQ(id, 0u);
+        EXPECT_EQ(vela::SessionTableSize(), 0u);
+        const std::string log = Log();
+        const size_t err = log.find("ERROR:SessionStart: Unable to ConvertTextToSegment.\n");
+        ASSERT_NE(err, std::string::npos) << log;
+        const std::string after = log.substr(err);
+        if (c.textLine) {
+            EXPECT_NE(after.find(c.textLine), std::string::npos) << log;
+        } else {
+            EXPECT_EQ(log.find("not markup at all"), std::string::npos) << log;
+        }
+    }
+}
+
 TEST_F(SessionCalls, EachFormatReportsItsBitsAndRate) {
     const int32_t expected[FORMAT_COUNT][2] = {{16, 16000}, {4, 6000},   {4, 8000},   {8, 8000},
                                                {8, 8000},   {8, 8000},   {16, 8000},  {8, 16000},
