@@ -89,6 +89,18 @@ VoiceOptions ParseOptions(const char *extra) {
 
 void Record(State &s, const std::string &line) { s.log += line + "\n"; }
 
+// " kind:value:pos:len:argpos:arglen" per item, values signed (-1: none).
+std::string ItemsText(const InsertItem *item) {
+    std::string out;
+    for (; item; item = item->pNext) {
+        char one[96];
+        snprintf(one, sizeof one, " %u:%d:%u:%u:%d:%u", item->wKind, static_cast<int32_t>(item->dwValue), item->dwPos,
+                 item->wLen, static_cast<int32_t>(item->dwArgPos), item->dwArgLen);
+        out += one;
+    }
+    return out;
+}
+
 }  // namespace
 
 int32_t TTSENGINE_SetVoiceInfo(VelaGuid guidVoice, const char *pszExtraInfo) {
@@ -138,6 +150,7 @@ int32_t TTSENGINE_SessionStart(TextSegment *pSegment, uintptr_t *phSession) {
     const std::string id = GuidText(pSegment->VoiceGuid);
     Record(s, "SessionStart " + id + " " + std::to_string(pSegment->dwTextOffset) + " " +
                   std::to_string(pSegment->dwTextLen));
+    if (pSegment->pInsertList) Record(s, "Items" + ItemsText(pSegment->pInsertList));
     Session session;
     auto it = s.voices.find(id);
     if (it != s.voices.end()) session.opt = it->second;

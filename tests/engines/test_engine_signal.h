@@ -23,7 +23,9 @@
  *   loadvoice=R    TTSENGINE_LoadVoice returns R
  *
  * Query calls (exported, C linkage): TestEngine_CallLog() gives one line
- * per engine call since the last TestEngine_ResetLog(); TestEngine_
+ * per engine call since the last TestEngine_ResetLog() (a segment with insert
+ * items adds a line "Items" followed by " kind:value:pos:len:argpos:arglen"
+ * per item, values signed, after its SessionStart line); TestEngine_
  * OpenSessions() counts engine sessions started and not stopped.
  */
 #ifndef VELA_TEST_ENGINE_SIGNAL_H
