@@ -9,6 +9,7 @@
 #include "api/globals.h"
 #include "api/inner.h"
 #include "catalogue/catalogue.h"
+#include "platform/probe.h"
 
 namespace vela {
 namespace {
@@ -156,6 +157,9 @@ int32_t _Vela_SetParam(int32_t nParam, uintptr_t dwValue) {
     VelaConfig &g = G().config;
     if (r.check == Check::VoiceId) {
         const char *text = reinterpret_cast<const char *>(dwValue);
+        // dwValue is a plain number for every other index: an address that
+        // cannot be read is refused instead of being followed.
+        if (text && !ProbeString(text, sizeof g.VoiceID)) return ERR_INVALIDPARAM;
         if (!IsVoiceIdSupported(text)) return ERR_INVALIDSETTING;
         // A supported ID is at most 36 characters; the rest is zero-filled.
         memset(g.VoiceID, 0, sizeof g.VoiceID);

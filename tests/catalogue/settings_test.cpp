@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <sys/mman.h>
 
 #include "api/settings.h"
 #include "catalogue_fixture.h"
@@ -191,6 +192,13 @@ TEST_F(Settings, VoiceIdParamIsTheAddressOfItsText) {
     const char unknown[] = "C0000000-0000-0000-0000-000000000000";
     EXPECT_EQ(vela::_Vela_SetParam(VELA_PARAM_VOICEID, reinterpret_cast<uintptr_t>(unknown)), ERR_INVALIDSETTING);
     EXPECT_EQ(vela::_Vela_SetParam(VELA_PARAM_VOICEID, 0), ERR_INVALIDSETTING);
+    // A number where the address belongs, or an unmapped address, is refused
+    // without being read.
+    void *page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(page, MAP_FAILED);
+    EXPECT_EQ(vela::_Vela_SetParam(VELA_PARAM_VOICEID, 9), ERR_INVALIDPARAM);
+    EXPECT_EQ(vela::_Vela_SetParam(VELA_PARAM_VOICEID, reinterpret_cast<uintptr_t>(page)), ERR_INVALIDPARAM);
+    munmap(page, 4096);
     EXPECT_STREQ(vela::G().config.VoiceID, lower);
 
     unsigned char out[48];
