@@ -81,6 +81,16 @@ bool WideTextBytes(const char *text, size_t *bytes) {
     }
 }
 
+Check CheckCallerText(const char *text, uint32_t dwFlag, const VelaConfig *pConfig, const Check &config,
+                      const char *marker) {
+    const VelaConfig &c = (pConfig && config.ok) ? *pConfig : G().config;
+    const bool wide = (dwFlag & PLAYCONTENT_MASK) == PLAYCONTENT_TEXT &&
+                      (c.nCodePage == VELA_CP_UTF16LE || c.nCodePage == VELA_CP_UTF16BE);
+    if (!wide) return CheckString(text, kProbeAll, marker);
+    size_t bytes = 0;
+    return {text != nullptr && WideTextBytes(text, &bytes), marker};
+}
+
 Frame::Frame(const char *name, std::initializer_list<Check> checks) {
     snprintf(m_name, sizeof m_name, "%s", name);
     for (const Check &c : checks) {

@@ -30,6 +30,12 @@ Check CheckString(const char *s, size_t n, const char *marker);
 Check CheckStringIfGiven(const char *s, size_t n, const char *marker);
 Check CheckCode(const void *fn, const char *marker);
 Check CheckCodeIfGiven(const void *fn, const char *marker);
+// The caller's text of the synthesis calls: a NUL-terminated byte string, or
+// for text content (dwFlag) in a UTF-16 code page a string that ends in a zero
+// 16-bit unit, so that measuring it later cannot run off readable memory. The
+// code page is pConfig's when its probe passed, else the global record's.
+Check CheckCallerText(const char *text, uint32_t dwFlag, const VelaConfig *pConfig, const Check &config,
+                      const char *marker);
 // A window handle, when one is given, must be a window (ERR_INVALIDHWND).
 Check CheckWindowIfGiven(VelaHwnd hwnd, const char *marker);
 // A plain condition on an argument (ERR_INVALIDPARAM when false).

@@ -152,9 +152,9 @@ int32_t Vela_PreLoad(const char *pszVoiceID) {
 
 int32_t Vela_SessionStart(const char *pcszText, uint32_t *pdwSessionID, int32_t nFormat, const VelaConfig *pConfig,
                           uint32_t dwFlag, int32_t *pnBitsPerSample, int32_t *pnSamplesPerSec) {
-    Check text = CheckString(pcszText, kProbeAll, "<Invalid Text Ptr>");
-    Check sid = CheckWrite(pdwSessionID, sizeof *pdwSessionID, "<Invalid Sesssion Ptr>");
     Check cfg = CheckReadIfGiven(pConfig, sizeof *pConfig, "<Invalid Config Ptr>");
+    Check text = CheckCallerText(pcszText, dwFlag, pConfig, cfg, "<Invalid Text Ptr>");
+    Check sid = CheckWrite(pdwSessionID, sizeof *pdwSessionID, "<Invalid Sesssion Ptr>");
     Check bps = CheckWrite(pnBitsPerSample, sizeof *pnBitsPerSample, "<Invalid bps Ptr>");
     Check sps = CheckWrite(pnSamplesPerSec, sizeof *pnSamplesPerSec, "<Invalid sps Ptr>");
     return Frame("Vela_SessionStart", {text, sid, cfg, bps, sps})
@@ -198,9 +198,9 @@ int32_t Vela_SessionExec(uint32_t dwSessionID, VelaDataProc lpfnDataCallback, ui
 
 int32_t Vela_PlayToFile(const char *pcszText, const char *pcszFileName, int32_t nFormat, const VelaConfig *pConfig,
                         uint32_t dwFlag, VelaNotifyProc lpfnCallback, uintptr_t dwUserData) {
-    Check text = CheckString(pcszText, kProbeAll, "<Invalid String Ptr>");
-    Check file = CheckString(pcszFileName, kPath, "<Invalid String Ptr>");
     Check cfg = CheckReadIfGiven(pConfig, sizeof *pConfig, "<Invalid Config Ptr>");
+    Check text = CheckCallerText(pcszText, dwFlag, pConfig, cfg, "<Invalid String Ptr>");
+    Check file = CheckString(pcszFileName, kPath, "<Invalid String Ptr>");
     Check fn = CheckCodeIfGiven(FP(lpfnCallback), "<Invalid Func Ptr>");
     return Frame("Vela_PlayToFile", {text, file, cfg, fn})
         .Entry("pcszText: %p %s, pcszFileName: %p %s, nFormat: %d, pConfig: %p %s, dwFlag: 0x%lx, "
@@ -245,7 +245,7 @@ int32_t Vela_SetPlay(uint32_t uDeviceID, VelaHwnd hwnd, VelaNotifyProc lpfnCallb
 }
 
 int32_t Vela_PlayPlay(uint32_t hPlay, const char *pcszText, uint32_t dwFlag) {
-    Check text = CheckString(pcszText, kProbeAll, "<Invalid String Ptr>");
+    Check text = CheckCallerText(pcszText, dwFlag, nullptr, Check{}, "<Invalid String Ptr>");
     return Frame("Vela_PlayPlay", {text})
         .Entry("pcszText %p %s, dwFlag: 0x%lx", P(pcszText), text.mark(), UL(dwFlag))
         .Text(pcszText, nullptr)
@@ -253,7 +253,7 @@ int32_t Vela_PlayPlay(uint32_t hPlay, const char *pcszText, uint32_t dwFlag) {
 }
 
 int32_t Vela_Play(const char *pcszText, uint32_t dwFlag) {
-    Check text = CheckString(pcszText, kProbeAll, "<Invalid String Ptr>");
+    Check text = CheckCallerText(pcszText, dwFlag, nullptr, Check{}, "<Invalid String Ptr>");
     return Frame("Vela_Play", {text})
         .Entry("pcszText %p %s, dwFlag: 0x%lx", P(pcszText), text.mark(), UL(dwFlag))
         .Text(pcszText, nullptr)

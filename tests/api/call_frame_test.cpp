@@ -290,3 +290,32 @@ TEST(Exports, ExactlyTheVelaCalls) {
 }
 
 }  // namespace
+
+// A UTF-16 text is measured by its zero 16-bit unit: one that ends in a lone
+// zero byte right before unreadable memory fails its probe instead of
+// making the library read past it. The same bytes as a text file name (byte
+// string) pass.
+TEST(CallFrame, Utf16TextMustEndInAZeroUnitInReadableMemory) {
+    LibHarness h(CfgWithLevel(2));
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    void *m = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(m, MAP_FAILED);
+    ASSERT_EQ(mprotect(static_cast<char *>(m) + page, page, PROT_NONE), 0);
+    char *text = static_cast<char *>(m) + page - 2;
+    text[0] = 'A';
+    text[1] = '\0';  // a byte terminator, but no whole zero unit before the guard page
+    uint32_t sid = 0;
+    int32_t bps = 0, sps = 0;
+    for (uint16_t cp : {uint16_t(1200), uint16_t(1201)}) {
+        VelaConfig cfg = ConfigWithCodePage(cp);
+        EXPECT_EQ(VELA_FN(h, Vela_SessionStart)(text, &sid, 0, &cfg, 0, &bps, &sps), ERR_INVALIDPARAM) << cp;
+        EXPECT_TRUE(EntryLineHas(h.LogMessages(), "Vela_SessionStart", "<Invalid Text Ptr>"));
+        // As a file name the text is a byte string: the probe passes and the
+        // library answers that it is not initialised.
+        EXPECT_EQ(VELA_FN(h, Vela_SessionStart)(text, &sid, 0, &cfg, PLAYCONTENT_TEXTFILE, &bps, &sps), ERR_NOTINIT)
+            << cp;
+    }
+    VelaConfig cp936 = ConfigWithCodePage(936);
+    EXPECT_EQ(VELA_FN(h, Vela_SessionStart)(text, &sid, 0, &cp936, 0, &bps, &sps), ERR_NOTINIT);
+    munmap(m, 2 * page);
+}
