@@ -4,6 +4,7 @@
 // built once, on first use, from that formula itself.
 #include "audio/interpolate_11025.h"
 
+#include <array>
 #include <cstring>
 
 #include "audio/sample_access.h"
@@ -20,7 +21,7 @@ constexpr size_t kPeriod = 441;          // outputs per repeat: 11025 / 25
 constexpr int32_t kPeriodInput = 640;    // input samples per repeat: 16000 / 25
 constexpr int kFirstBinade = 10;         // t in [1024, 2048): the first binade holding a whole period
 constexpr int kEndBinade = 23;           // tables cover t < 2^23
-constexpr size_t kPad = 7;               // entries past a period: 8 lookups from any residue stay inside
+constexpr size_t kPad = 15;              // entries past a period: 16 lookups from any residue stay inside
 constexpr size_t kBinadeEntries = kPeriod + kPad;
 // Outputs with t < 2^kFirstBinade: i * 640 / 441 < 1024 gives i <= 705.
 constexpr size_t kPrefixEntries = 712;
@@ -38,16 +39,17 @@ struct PointTable {
     double w1[N];
     double w2[N];
     // Steps of k from entry r to r + 1, r + 2 and r + 3 as bits 0..2 (bit
-    // set for a step of 2). Consecutive positions differ by 1.45125 within
+    // set for a step of 2), times 16: the byte offset of the shuffle that
+    // picks the four pairs. Consecutive positions differ by 1.45125 within
     // a few ulp (at most 2^-30 here), so k always steps by 1 or 2.
-    uint8_t steps[N];
+    uint8_t shuffle[N];
 
-    void SetSteps(size_t count)
+    void SetShuffles(size_t count)
     {
         for (size_t r = 0; r + 3 < count; ++r) {
             int bits = 0;
             for (int j = 0; j < 3; ++j) bits |= (k[r + j + 1] - k[r + j] - 1) << j;
-            steps[r] = static_cast<uint8_t>(bits);
+            shuffle[r] = static_cast<uint8_t>(bits);
         }
     }
 };
@@ -75,7 +77,7 @@ struct Tables {
             prefix.w1[i] = p.w1;
             prefix.w2[i] = p.w2;
         }
-        prefix.SetSteps(prefixCount);
+        prefix.SetShuffles(prefixCount);
         // A binade holds at least 705 outputs, so its first 441 give every
         // residue once.
         for (int e = kFirstBinade; e < kEndBinade; ++e) {
@@ -92,7 +94,7 @@ struct Tables {
                 t.w1[r] = t.w1[r - kPeriod];
                 t.w2[r] = t.w2[r - kPeriod];
             }
-            t.SetSteps(kBinadeEntries);
+            t.SetShuffles(kBinadeEntries);
         }
     }
 };
@@ -123,7 +125,7 @@ struct Run {
     const int32_t *k;
     const double *w1;
     const double *w2;
-    const uint8_t *steps;
+    const uint8_t *shuffle;
     size_t r;
     size_t period;
     size_t base;
@@ -145,11 +147,14 @@ bool HaveAvx2()
     return have;
 }
 
-// Byte shuffles that turn the 16 bytes from sample k on into the pairs
-// (s[k + o], s[k + o + 1]) of four outputs at offsets o = 0, o1, o2, o3, one
-// for each set of steps.
+// Byte shuffles that put the samples of four outputs, from the 16 bytes at
+// sample k held in both halves of a vector, into the low 16 bits of four
+// 64-bit lanes (the other bytes zero): left[bits] takes s[k + o] and
+// right[bits] s[k + o + 1] for the offsets o = 0, o1, o2, o3 of each set of
+// steps.
 struct PairShuffles {
-    alignas(16) uint8_t mask[8][16];
+    alignas(32) uint8_t left[8][32];
+    alignas(32) uint8_t right[8][32];
 };
 
 constexpr PairShuffles MakePairShuffles()
@@ -159,7 +164,12 @@ constexpr PairShuffles MakePairShuffles()
         int o = 0;
         for (int j = 0; j < 4; ++j) {
             if (j > 0) o += 1 + ((bits >> (j - 1)) & 1);
-            for (int b = 0; b < 4; ++b) p.mask[bits][4 * j + b] = static_cast<uint8_t>(2 * o + b);
+            // Output j sits in half j / 2 at bytes 8 (j % 2) .. + 7.
+            const int at = 16 * (j / 2) + 8 * (j % 2);
+            for (int b = 0; b < 8; ++b) {
+                p.left[bits][at + b] = static_cast<uint8_t>(b < 2 ? 2 * o + b : 0x80);
+                p.right[bits][at + b] = static_cast<uint8_t>(b < 2 ? 2 * o + 2 + b : 0x80);
+            }
         }
     }
     return p;
@@ -167,51 +177,79 @@ constexpr PairShuffles MakePairShuffles()
 
 constexpr PairShuffles kPairShuffles = MakePairShuffles();
 
-// Pairs of four outputs: one 16-byte load from the first one's k (the four
-// lie within k .. k + 6) and a byte shuffle.
+// Exact int16 to double without a conversion instruction: the 16-bit value
+// with its sign bit flipped, under the exponent of 2^52, is 2^52 + 32768 + s.
 __attribute__((target("avx2"), always_inline))
-inline __m128i FourPairs(const uint8_t *block, size_t k, uint8_t steps)
+inline __m256d SamplesToDouble(__m256i lanes)
 {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 2 * k));
-    return _mm_shuffle_epi8(v, _mm_load_si128(reinterpret_cast<const __m128i *>(kPairShuffles.mask[steps])));
+    const __m256i bias = _mm256_set1_epi64x(0x4330000000008000LL);
+    return _mm256_sub_pd(_mm256_castsi256_pd(_mm256_xor_si256(lanes, bias)), _mm256_set1_pd(4503599627403264.0));
 }
 
-// Eight outputs at a time from i until end (at most 8 before a wrap, which
-// the padded entries allow), while the 16-byte loads stay inside the n
-// samples. All eight are loaded before any is stored; later outputs read
+// y = w1 * s[k] + w2 * s[k + 1] of four outputs from entry r on, in double as
+// the direct formula; the four lie within k .. k + 6 of the first.
+__attribute__((target("avx2"), always_inline))
+inline __m256d Interpolate4(const uint8_t *block, const Run &run, size_t r)
+{
+    const size_t k = run.base + static_cast<size_t>(run.k[r]);
+    const __m256i v = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 2 * k)));
+    const size_t bits = run.shuffle[r];
+    const __m256d left = SamplesToDouble(
+        _mm256_shuffle_epi8(v, _mm256_load_si256(reinterpret_cast<const __m256i *>(kPairShuffles.left[bits]))));
+    const __m256d right = SamplesToDouble(
+        _mm256_shuffle_epi8(v, _mm256_load_si256(reinterpret_cast<const __m256i *>(kPairShuffles.right[bits]))));
+    return _mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(run.w1 + r), left),
+                         _mm256_mul_pd(_mm256_loadu_pd(run.w2 + r), right));
+}
+
+struct EightOutputs {
+    __m256d lo, hi;  // y of outputs 0..3 and 4..7
+};
+
+__attribute__((target("avx2"), always_inline))
+inline EightOutputs Interpolate8(const uint8_t *block, const Run &run, size_t r)
+{
+    return {Interpolate4(block, run, r), Interpolate4(block, run, r + 4)};
+}
+
+// Sixteen outputs at a time from i until end (at most 16 before a wrap,
+// which the padded entries allow), while the 16-byte loads stay inside the
+// n samples. All sixteen are loaded before any is stored; later outputs read
 // from k >= 1.45 i, past what has been written. Returns the next output.
+//
+// 8-bit output: trunc(trunc(y) / 256) = trunc(y / 256), and y * 2^-8 is
+// exact (no y is small enough to lose bits), so the bytes come from one
+// scaled truncation.
 __attribute__((target("avx2")))
 size_t RunAvx2(uint8_t *block, size_t n, size_t i, size_t end, Run &state, int targetBits)
 {
+    // Group i .. i + 15 reads at most 8 samples from k of output i + 12; it
+    // stays inside the block while k + 1 < n - 6 there.
+    const size_t safe = n > 7 ? OutputCount11025(n - 6) : 0;
+    if (safe < 13) return i;
+    if (end > safe + 3) end = safe + 3;
     // The run is worked on in a local: stores to the block could alias it.
     Run run = state;
+    const __m256d scale = _mm256_set1_pd(1.0 / 256.0);
     const __m128i offset = _mm_set1_epi16(128);
-    for (; i + 8 <= end; i += 8) {
-        const size_t k0 = run.base + static_cast<size_t>(run.k[run.r]);
-        const size_t k4 = run.base + static_cast<size_t>(run.k[run.r + 4]);
-        if (k4 + 8 > n) break;
-        const __m256i pairs = _mm256_inserti128_si256(
-            _mm256_castsi128_si256(FourPairs(block, k0, run.steps[run.r])),
-            FourPairs(block, k4, run.steps[run.r + 4]), 1);
-        const __m256i left = _mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16);
-        const __m256i right = _mm256_srai_epi32(pairs, 16);
-        const double *w1 = run.w1 + run.r, *w2 = run.w2 + run.r;
-        const __m256d y0 =
-            _mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(w1), _mm256_cvtepi32_pd(_mm256_castsi256_si128(left))),
-                          _mm256_mul_pd(_mm256_loadu_pd(w2), _mm256_cvtepi32_pd(_mm256_castsi256_si128(right))));
-        const __m256d y1 = _mm256_add_pd(
-            _mm256_mul_pd(_mm256_loadu_pd(w1 + 4), _mm256_cvtepi32_pd(_mm256_extracti128_si256(left, 1))),
-            _mm256_mul_pd(_mm256_loadu_pd(w2 + 4), _mm256_cvtepi32_pd(_mm256_extracti128_si256(right, 1))));
+    for (; i + 16 <= end; i += 16) {
+        const EightOutputs a = Interpolate8(block, run, run.r);
+        const EightOutputs b = Interpolate8(block, run, run.r + 8);
         // Each y lies between two 16-bit samples, so packing never saturates.
-        const __m128i v = _mm_packs_epi32(_mm256_cvttpd_epi32(y0), _mm256_cvttpd_epi32(y1));
         if (targetBits == 16) {
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(block + 2 * i), v);
+            const __m128i va = _mm_packs_epi32(_mm256_cvttpd_epi32(a.lo), _mm256_cvttpd_epi32(a.hi));
+            const __m128i vb = _mm_packs_epi32(_mm256_cvttpd_epi32(b.lo), _mm256_cvttpd_epi32(b.hi));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(block + 2 * i), va);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(block + 2 * i + 16), vb);
         } else {
-            const __m128i bias = _mm_srli_epi16(_mm_srai_epi16(v, 15), 8);
-            const __m128i u = _mm_add_epi16(_mm_srai_epi16(_mm_add_epi16(v, bias), 8), offset);
-            _mm_storel_epi64(reinterpret_cast<__m128i *>(block + i), _mm_packus_epi16(u, u));
+            const __m128i va = _mm_packs_epi32(_mm256_cvttpd_epi32(_mm256_mul_pd(a.lo, scale)),
+                                               _mm256_cvttpd_epi32(_mm256_mul_pd(a.hi, scale)));
+            const __m128i vb = _mm_packs_epi32(_mm256_cvttpd_epi32(_mm256_mul_pd(b.lo, scale)),
+                                               _mm256_cvttpd_epi32(_mm256_mul_pd(b.hi, scale)));
+            const __m128i u = _mm_packus_epi16(_mm_add_epi16(va, offset), _mm_add_epi16(vb, offset));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(block + i), u);
         }
-        run.Advance(8);
+        run.Advance(16);
     }
     state = run;
     return i;
@@ -280,13 +318,13 @@ size_t Interpolate11025(uint8_t *block, size_t n, int targetBits)
     if (count == 0) return 0;
     const Tables &t = GetTables();
     const size_t prefixEnd = count < t.prefixCount ? count : t.prefixCount;
-    const Run prefix{t.prefix.k, t.prefix.w1, t.prefix.w2, t.prefix.steps, 0, kNoWrap, 0};
+    const Run prefix{t.prefix.k, t.prefix.w1, t.prefix.w2, t.prefix.shuffle, 0, kNoWrap, 0};
     size_t i = RunTable(block, n, 0, prefixEnd, prefix, targetBits);
     for (int e = kFirstBinade; e < kEndBinade && i < count; ++e) {
         const size_t end = count < t.begin[e + 1] ? count : t.begin[e + 1];
         if (i >= end) continue;
         const PointTable<kBinadeEntries> &b = t.binade[e - kFirstBinade];
-        const Run run{b.k, b.w1, b.w2, b.steps, i % kPeriod, kPeriod, kPeriodInput * (i / kPeriod)};
+        const Run run{b.k, b.w1, b.w2, b.shuffle, i % kPeriod, kPeriod, kPeriodInput * (i / kPeriod)};
         i = RunTable(block, n, i, end, run, targetBits);
     }
     // Past the tables (blocks far longer than any session uses).
