@@ -138,32 +138,70 @@ struct VoxCursor {
 
     int Encode(int sample) { return EncodeClamped(std::clamp(sample, -kVoxSampleLimit, kVoxSampleLimit)); }
 
+    // Encodes a filtered sample: v / 12 clamped to -2047..2047. Clamping v
+    // to +-24575 first gives the same value (24575 / 12 = 2047, and larger
+    // quotients are clamped anyway) and lets the clamp be two conditional
+    // moves instead of a branch around the division.
+    int EncodeFiltered(int v)
+    {
+        constexpr int kLimit = kVoxSampleLimit * kVoxInputScale + kVoxInputScale - 1;
+        return EncodeClamped(std::min(std::max(v, -kLimit), kLimit) / kVoxInputScale);
+    }
+
     // The three subtractive tests, each a subtraction and a conditional
     // move (no branches: the difference is noise-like and would
     // mispredict). The last test also subtracts its quarter step, so the
     // remainder tells the difference the code stands for:
-    // step b2 + step/2 b1 + step/4 b0 + step/8 = d - remainder + step/8.
-    int EncodeClamped(int sample)
+    // diff = step b2 + step/2 b1 + step/4 b0 + step/8 = d - rest + step/8.
+    // With d = |sample - predictor|, the new predictor predictor +- diff is
+    // then sample - rest + step/8 (d >= 0) or sample + rest - step/8, which
+    // leaves only a subtraction and a selection after the tests.
+    __attribute__((always_inline)) int EncodeClamped(int sample)
     {
         int d = sample - predictor;
         const int negative = d < 0 ? 1 : 0;
         d = negative ? -d : d;
         const VoxCodeRow &r = *row;
         int rest = d;
-        const int t2 = rest - r.step;
-        const int b2 = t2 >= 0;
-        rest = b2 ? t2 : rest;
-        const int t1 = rest - r.half;
-        const int b1 = t1 >= 0;
-        rest = b1 ? t1 : rest;
-        const int t0 = rest - r.quarter;
-        const int b0 = t0 >= 0;
-        rest = b0 ? t0 : rest;
+        const int b2 = Subtract(rest, r.step);
+        const int b1 = Subtract(rest, r.half);
+        const int b0 = Subtract(rest, r.quarter);
         const int magnitude = b2 << 2 | b1 << 1 | b0;
-        const int diff = d - rest + r.eighth;
-        predictor += negative ? -diff : diff;
+        const int up = (sample + r.eighth) - rest, down = (sample - r.eighth) + rest;
+        predictor = Choose(negative, down, up);
         row = &kVoxRows.row[r.successors + static_cast<uint32_t>(magnitude)];
         return negative << 3 | magnitude;
+    }
+
+    // x when flag is set, else y, by a conditional move (a compiler may
+    // branch instead, and the sign of the difference is unpredictable).
+    __attribute__((always_inline)) static int Choose(int flag, int x, int y)
+    {
+#if defined(__x86_64__)
+        __asm__("testl %[f], %[f]\n\tcmovnel %[x], %[y]" : [y] "+r"(y) : [f] "r"(flag), [x] "rm"(x) : "cc");
+        return y;
+#else
+        return flag ? x : y;
+#endif
+    }
+
+    // rest -= part when rest >= part; returns whether it was. On x86-64 the
+    // subtraction's own sign flag drives the move, two steps per test.
+    __attribute__((always_inline)) static int Subtract(int &rest, int part)
+    {
+#if defined(__x86_64__)
+        int t;
+        __asm__("movl %[r], %[t]\n\tsubl %[p], %[t]\n\tcmovnsl %[t], %[r]"
+                : [r] "+r"(rest), [t] "=&r"(t)
+                : [p] "rm"(part)
+                : "cc");
+        return t >= 0;
+#else
+        const int t = rest - part;
+        const int taken = t >= 0;
+        rest = taken ? t : rest;
+        return taken;
+#endif
     }
 };
 
@@ -215,16 +253,16 @@ struct VoxWriter {
         uint8_t *o = out + bytes;
         size_t i = 0;
         if (odd && n > 0) {
-            *o++ = static_cast<uint8_t>(high << 4 | s.Encode(values[i++] / kVoxInputScale));
+            *o++ = static_cast<uint8_t>(high << 4 | s.EncodeFiltered(values[i++]));
             odd = false;
         }
         for (; i + 2 <= n; i += 2) {
-            const int hi = s.Encode(values[i] / kVoxInputScale);
-            const int lo = s.Encode(values[i + 1] / kVoxInputScale);
+            const int hi = s.EncodeFiltered(values[i]);
+            const int lo = s.EncodeFiltered(values[i + 1]);
             *o++ = static_cast<uint8_t>(hi << 4 | lo);
         }
         if (i < n) {
-            high = s.Encode(values[i] / kVoxInputScale);
+            high = s.EncodeFiltered(values[i]);
             odd = true;
         }
         bytes = static_cast<size_t>(o - out);
