@@ -154,8 +154,8 @@ struct VoxCursor {
     // remainder tells the difference the code stands for:
     // diff = step b2 + step/2 b1 + step/4 b0 + step/8 = d - rest + step/8.
     // With d = |sample - predictor|, the new predictor predictor +- diff is
-    // then sample - rest + step/8 (d >= 0) or sample + rest - step/8, which
-    // leaves only a subtraction and a selection after the tests.
+    // then sample - rest + step/8 (sample >= predictor) or sample + rest -
+    // step/8, which leaves only an addition and a selection after the tests.
     __attribute__((always_inline)) int EncodeClamped(int sample)
     {
         int d = sample - predictor;
