@@ -192,6 +192,11 @@ std::vector<uint8_t> Bytes(const std::vector<int16_t> &s)
 
 }  // namespace
 
+int ReferenceVoxEncodeSample(int sample, int *predictor, int *index)
+{
+    return EncodeSample(sample, predictor, index);
+}
+
 void ReferenceAntiAliasFilter(int16_t *samples, size_t count, int factor)
 {
     const double *h;

@@ -17,6 +17,10 @@ void ReferenceAntiAliasFilter(int16_t *samples, size_t count, int factor);
 uint8_t ReferenceAlaw(int16_t sample);
 uint8_t ReferenceUlaw(int16_t sample);
 
+// Dialogic ADPCM encoder step: the 4-bit code of one sample, moving the
+// predictor and step index on.
+int ReferenceVoxEncodeSample(int sample, int *predictor, int *index);
+
 // Converts 16000 Hz 16-bit samples to format nFormat (0..10) and returns the
 // output bytes (the samples' own bytes for format 0, 8 and unknown formats).
 std::vector<uint8_t> ReferenceConvert(int nFormat, const std::vector<int16_t> &samples);

@@ -6,6 +6,10 @@
 
 #include "audio/sample_access.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -118,6 +122,32 @@ constexpr size_t kChunk = 512;
 constexpr size_t kMaxStep = 4;
 constexpr size_t kMaxSpan = kMaxTerms;  // window elements beyond the chunk
 
+#if defined(__x86_64__)
+bool HaveAvx2()
+{
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have;
+}
+
+// Samples 2j and 2j + 1 at x, j = 0 .. n - 1, as doubles in even[j] and
+// odd[j], eight pairs at a time; returns the pairs done.
+__attribute__((target("avx2")))
+size_t SplitPairsAvx2(const uint8_t *x, size_t n, double *even, double *odd)
+{
+    size_t j = 0;
+    for (; j + 8 <= n; j += 8) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(x + 4 * j));
+        const __m256i e = _mm256_srai_epi32(_mm256_slli_epi32(v, 16), 16);
+        const __m256i o = _mm256_srai_epi32(v, 16);
+        _mm256_storeu_pd(even + j, _mm256_cvtepi32_pd(_mm256_castsi256_si128(e)));
+        _mm256_storeu_pd(even + j + 4, _mm256_cvtepi32_pd(_mm256_extracti128_si256(e, 1)));
+        _mm256_storeu_pd(odd + j, _mm256_cvtepi32_pd(_mm256_castsi256_si128(o)));
+        _mm256_storeu_pd(odd + j + 4, _mm256_cvtepi32_pd(_mm256_extracti128_si256(o, 1)));
+    }
+    return j;
+}
+#endif
+
 void StoreChunk(void *context, const int16_t *values, size_t first, size_t n)
 {
     std::memcpy(static_cast<uint8_t *>(context) + 2 * first, values, 2 * n);
@@ -180,9 +210,13 @@ bool AntiAliasDecimateInto(const void *inSamples, size_t count, int factor, size
         if (q0 >= 0 && q1 * s <= total) {
             const uint8_t *x = in + 2 * static_cast<size_t>(q0 * s);
             const size_t n = width - from;
+            size_t done = 0;
+#if defined(__x86_64__)
+            if (step == 2 && HaveAvx2()) done = SplitPairsAvx2(x, n, windows[0] + from, windows[1] + from);
+#endif
             for (size_t r = 0; r < step; ++r) {
                 double *w = windows[r] + from;
-                for (size_t j = 0; j < n; ++j) w[j] = LoadSample(x, j * step + r);
+                for (size_t j = done; j < n; ++j) w[j] = LoadSample(x, j * step + r);
             }
             return;
         }

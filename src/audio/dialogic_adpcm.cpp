@@ -6,6 +6,7 @@
 #include "audio/dialogic_adpcm.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <new>
 #include <stdexcept>
@@ -61,10 +62,6 @@ namespace {
 struct VoxStepTables {
     int diff[kVoxMaxIndex + 1][8];
     int next[kVoxMaxIndex + 1][8];
-    // The magnitude code of a difference d is the number of these it reaches:
-    // step/4, step/2, step/2 + step/4, step, step + step/4, ... (ascending, as
-    // step/2 + step/4 <= step), the same as the three subtractive tests.
-    int threshold[kVoxMaxIndex + 1][7];
 };
 
 constexpr VoxStepTables MakeVoxStepTables()
@@ -76,9 +73,6 @@ constexpr VoxStepTables MakeVoxStepTables()
             t.diff[index][code] = step * ((code >> 2) & 1) + step / 2 * ((code >> 1) & 1) + step / 4 * (code & 1) +
                                   step / 8;
             t.next[index][code] = std::clamp(index + kVoxAdjust[code], 0, kVoxMaxIndex);
-            if (code > 0)
-                t.threshold[index][code - 1] =
-                    step * (code >> 2) + step / 2 * ((code >> 1) & 1) + step / 4 * (code & 1);
         }
     }
     return t;
@@ -86,23 +80,137 @@ constexpr VoxStepTables MakeVoxStepTables()
 
 constexpr VoxStepTables kVoxTables = MakeVoxStepTables();
 
-// Encoder step written without data-dependent branches: the sample stream
-// is noise-like, so branches on the difference would mispredict. The seven
-// threshold tests are independent of each other, which keeps the serial
-// chain from one sample to the next short.
+// The encoder at one step index, in one 32-byte row: step and its half,
+// quarter and eighth, and where the eight rows that may follow it start
+// (one per magnitude code), so that the next row is found from the code
+// without first looking up the next index.
+struct alignas(32) VoxCodeRow {
+    int32_t step;
+    int32_t half;
+    int32_t quarter;
+    int32_t eighth;
+    uint32_t successors;  // element of kVoxRows holding the row after magnitude code 0
+    uint32_t index;
+};
+static_assert(sizeof(VoxCodeRow) == 32);
+
+// Rows 0..48: the row of each step index; then, for each index i, the rows
+// of the indices that follow it after magnitude codes 0..7.
+constexpr size_t kVoxStartRows = kVoxMaxIndex + 1;
+constexpr size_t kVoxRowCount = kVoxStartRows + 8 * kVoxStartRows;
+
+constexpr VoxCodeRow MakeVoxCodeRow(int index)
+{
+    const int step = kVoxStep[index];
+    return VoxCodeRow{step, step / 2, step / 4, step / 8,
+                      static_cast<uint32_t>(kVoxStartRows + 8 * static_cast<size_t>(index)),
+                      static_cast<uint32_t>(index)};
+}
+
+struct VoxCodeRows {
+    VoxCodeRow row[kVoxRowCount];
+};
+
+constexpr VoxCodeRows MakeVoxCodeRows()
+{
+    VoxCodeRows rows{};
+    for (int index = 0; index <= kVoxMaxIndex; ++index) {
+        rows.row[index] = MakeVoxCodeRow(index);
+        for (int code = 0; code < 8; ++code)
+            rows.row[kVoxStartRows + 8 * index + code] = MakeVoxCodeRow(kVoxTables.next[index][code]);
+    }
+    return rows;
+}
+
+constexpr VoxCodeRows kVoxRows = MakeVoxCodeRows();
+
+// Encoder state while a block is encoded: the predictor and the row of the
+// current step index.
+struct VoxCursor {
+    int predictor;
+    const VoxCodeRow *row;
+
+    explicit VoxCursor(const VoxState &s)
+        : predictor(s.predictor), row(&kVoxRows.row[std::clamp(s.index, 0, kVoxMaxIndex)])
+    {
+    }
+    VoxState State() const { return VoxState{predictor, static_cast<int>(row->index)}; }
+
+    int Encode(int sample) { return EncodeClamped(std::clamp(sample, -kVoxSampleLimit, kVoxSampleLimit)); }
+
+    // Encodes a filtered sample: v / 12 clamped to -2047..2047. Clamping v
+    // to +-24575 first gives the same value (24575 / 12 = 2047, and larger
+    // quotients are clamped anyway) and lets the clamp be two conditional
+    // moves instead of a branch around the division.
+    int EncodeFiltered(int v)
+    {
+        constexpr int kLimit = kVoxSampleLimit * kVoxInputScale + kVoxInputScale - 1;
+        return EncodeClamped(std::min(std::max(v, -kLimit), kLimit) / kVoxInputScale);
+    }
+
+    // The three subtractive tests, each a subtraction and a conditional
+    // move (no branches: the difference is noise-like and would
+    // mispredict). The last test also subtracts its quarter step, so the
+    // remainder tells the difference the code stands for:
+    // diff = step b2 + step/2 b1 + step/4 b0 + step/8 = d - rest + step/8.
+    // With d = |sample - predictor|, the new predictor predictor +- diff is
+    // then sample - rest + step/8 (sample >= predictor) or sample + rest -
+    // step/8, which leaves only an addition and a selection after the tests.
+    __attribute__((always_inline)) int EncodeClamped(int sample)
+    {
+        int d = sample - predictor;
+        const int negative = d < 0 ? 1 : 0;
+        d = negative ? -d : d;
+        const VoxCodeRow &r = *row;
+        int rest = d;
+        const int b2 = Subtract(rest, r.step);
+        const int b1 = Subtract(rest, r.half);
+        const int b0 = Subtract(rest, r.quarter);
+        const int magnitude = b2 << 2 | b1 << 1 | b0;
+        const int up = (sample + r.eighth) - rest, down = (sample - r.eighth) + rest;
+        predictor = Choose(negative, down, up);
+        row = &kVoxRows.row[r.successors + static_cast<uint32_t>(magnitude)];
+        return negative << 3 | magnitude;
+    }
+
+    // x when flag is set, else y, by a conditional move (a compiler may
+    // branch instead, and the sign of the difference is unpredictable).
+    __attribute__((always_inline)) static int Choose(int flag, int x, int y)
+    {
+#if defined(__x86_64__)
+        __asm__("testl %[f], %[f]\n\tcmovnel %[x], %[y]" : [y] "+r"(y) : [f] "r"(flag), [x] "rm"(x) : "cc");
+        return y;
+#else
+        return flag ? x : y;
+#endif
+    }
+
+    // rest -= part when rest >= part; returns whether it was. On x86-64 the
+    // subtraction's own sign flag drives the move, two steps per test.
+    __attribute__((always_inline)) static int Subtract(int &rest, int part)
+    {
+#if defined(__x86_64__)
+        int t;
+        __asm__("movl %[r], %[t]\n\tsubl %[p], %[t]\n\tcmovnsl %[t], %[r]"
+                : [r] "+r"(rest), [t] "=&r"(t)
+                : [p] "rm"(part)
+                : "cc");
+        return t >= 0;
+#else
+        const int t = rest - part;
+        const int taken = t >= 0;
+        rest = taken ? t : rest;
+        return taken;
+#endif
+    }
+};
+
 inline int EncodeOne(int sample, VoxState &state)
 {
-    sample = std::clamp(sample, -kVoxSampleLimit, kVoxSampleLimit);
-    int d = sample - state.predictor;
-    const int negative = d < 0 ? 1 : 0;
-    d = negative ? -d : d;
-    const int *t = kVoxTables.threshold[state.index];
-    const int magnitude = ((d >= t[0]) + (d >= t[1])) + ((d >= t[2]) + (d >= t[3])) +
-                          ((d >= t[4]) + (d >= t[5])) + (d >= t[6]);
-    const int diff = kVoxTables.diff[state.index][magnitude];
-    state.predictor += negative ? -diff : diff;
-    state.index = kVoxTables.next[state.index][magnitude];
-    return negative << 3 | magnitude;
+    VoxCursor c(state);
+    const int code = c.Encode(sample);
+    state = c.State();
+    return code;
 }
 
 }  // namespace
@@ -141,24 +249,24 @@ struct VoxWriter {
     // output bytes could alias the members and would keep them in memory.
     void Put(const int16_t *values, size_t n)
     {
-        VoxState s = state;
+        VoxCursor s(state);
         uint8_t *o = out + bytes;
         size_t i = 0;
         if (odd && n > 0) {
-            *o++ = static_cast<uint8_t>(high << 4 | EncodeOne(values[i++] / kVoxInputScale, s));
+            *o++ = static_cast<uint8_t>(high << 4 | s.EncodeFiltered(values[i++]));
             odd = false;
         }
         for (; i + 2 <= n; i += 2) {
-            const int hi = EncodeOne(values[i] / kVoxInputScale, s);
-            const int lo = EncodeOne(values[i + 1] / kVoxInputScale, s);
+            const int hi = s.EncodeFiltered(values[i]);
+            const int lo = s.EncodeFiltered(values[i + 1]);
             *o++ = static_cast<uint8_t>(hi << 4 | lo);
         }
         if (i < n) {
-            high = EncodeOne(values[i] / kVoxInputScale, s);
+            high = s.EncodeFiltered(values[i]);
             odd = true;
         }
         bytes = static_cast<size_t>(o - out);
-        state = s;
+        state = s.State();
     }
 };
 
@@ -185,11 +293,11 @@ uint32_t ConvertVox(uint8_t *block, size_t n, int rate, size_t capacity)
     // The data bytes never exceed the input; the silence tail may, on short
     // blocks, so it stops at the room the caller has.
     size_t bytes = w.bytes;
-    VoxState &state = w.state;
+    VoxCursor state(w.state);
     const size_t tail = std::min<size_t>(static_cast<size_t>(rate / 100), capacity > bytes ? capacity - bytes : 0);
     for (size_t i = 0; i < tail; ++i) {
-        const int hi = EncodeOne(0, state);
-        const int lo = EncodeOne(0, state);
+        const int hi = state.Encode(0);
+        const int lo = state.Encode(0);
         block[bytes++] = static_cast<uint8_t>(hi << 4 | lo);
     }
     return static_cast<uint32_t>(bytes);

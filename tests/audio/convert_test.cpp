@@ -291,6 +291,24 @@ TEST(DialogicAdpcm, DecodeStepMovesIndexWithinTable)
     }
 }
 
+// Every sample value (and some beyond the clamp) from every step index and
+// predictors on both sides: code, predictor and next index as the reference.
+TEST(DialogicAdpcm, EncoderStepMatchesReferenceForEveryIndex)
+{
+    constexpr int kPredictors[] = {-4000, -2047, -1, 0, 1, 2, 1500, 2047, 2911};
+    for (int index = 0; index <= vela::kVoxMaxIndex; ++index)
+        for (int predictor : kPredictors)
+            for (int sample = -2100; sample <= 2100; ++sample) {
+                vela::VoxState fast{predictor, index};
+                int refPredictor = predictor, refIndex = index;
+                const int code = vela::VoxEncodeSample(sample, fast);
+                ASSERT_EQ(code, vela_ref::ReferenceVoxEncodeSample(sample, &refPredictor, &refIndex))
+                    << "index " << index << ", predictor " << predictor << ", sample " << sample;
+                ASSERT_EQ(fast.predictor, refPredictor);
+                ASSERT_EQ(fast.index, refIndex);
+            }
+}
+
 TEST(DialogicAdpcm, EncoderClampsInputTo2047)
 {
     vela::VoxState a, b;
