@@ -71,6 +71,15 @@ struct TagScan {
         }
         return nullptr;
     }
+    // The value after a keyword, up to the next backslash (*close), when it
+    // is 1..maxUnits code units long; null otherwise.
+    const char *BoundedValue(const char *after, const char *keyword, uint32_t maxUnits, const char **close) const {
+        const char *value = Skip(after, strlen(keyword));
+        *close = FindBackslash(value);
+        if (!*close) return nullptr;
+        uint32_t bytes = Offset(*close) - Offset(value);
+        return (bytes < width || bytes > maxUnits * width) ? nullptr : value;
+    }
     // A malformed tag is text: the scan goes on one character after it.
     const char *Malformed(const char *open) const { return open + width; }
 };
@@ -92,11 +101,10 @@ const char *ReadAudioTag(const TagScan &s, const char *open, const char *after) 
 }
 
 const char *ReadPauseTag(const TagScan &s, const char *open, const char *after) {
-    const char *value = s.Skip(after, strlen("pause="));
-    const char *close = s.FindBackslash(value);
-    if (!close) return s.Malformed(open);
+    const char *close = nullptr;
+    const char *value = s.BoundedValue(after, "pause=", kPauseMaxUnits, &close);
+    if (!value) return s.Malformed(open);
     uint32_t bytes = s.Offset(close) - s.Offset(value);
-    if (bytes < s.width || bytes > kPauseMaxUnits * s.width) return s.Malformed(open);
     // Only decimal digits make a pause; each is one code unit wide.
     uint32_t units = bytes / s.width;
     const char *p = value;
@@ -120,11 +128,10 @@ const char *ReadResetTag(const TagScan &s, const char *open, const char *after) 
 }
 
 const char *ReadReadTag(const TagScan &s, const char *open, const char *after) {
-    const char *value = s.Skip(after, strlen("read="));
-    const char *close = s.FindBackslash(value);
-    if (!close) return s.Malformed(open);
+    const char *close = nullptr;
+    const char *value = s.BoundedValue(after, "read=", kReadMaxUnits, &close);
+    if (!value) return s.Malformed(open);
     uint32_t bytes = s.Offset(close) - s.Offset(value);
-    if (bytes < s.width || bytes > kReadMaxUnits * s.width) return s.Malformed(open);
     s.items.Append(s.Offset(open), s.Offset(close) - s.Offset(open), INSERT_READ, 0, s.Offset(value), bytes);
     return close + s.width;
 }
