@@ -11,6 +11,7 @@
 #include "audio/convert.h"
 #include "audio/dialogic_adpcm.h"
 #include "audio/g711.h"
+#include "audio_samples.h"
 #include "reference_convert.h"
 #include "vela/vela.h"
 
@@ -31,15 +32,6 @@ std::vector<uint8_t> Convert(int format, const std::vector<int16_t> &samples, si
                                                   static_cast<uint32_t>(len + kRoom));
     EXPECT_LE(out, len + kRoom);
     return std::vector<uint8_t>(buf.begin() + offset, buf.begin() + offset + out);
-}
-
-std::vector<int16_t> RandomSamples(size_t n, uint32_t seed)
-{
-    std::mt19937 rng(seed);
-    std::uniform_int_distribution<int> dist(-32768, 32767);
-    std::vector<int16_t> s(n);
-    for (int16_t &v : s) v = static_cast<int16_t>(dist(rng));
-    return s;
 }
 
 std::vector<int16_t> Square(size_t n, size_t period)

@@ -9,6 +9,7 @@
 
 #include "audio/convert.h"
 #include "audio/interpolate_11025.h"
+#include "audio_samples.h"
 #include "reference_convert.h"
 #include "vela/vela.h"
 
@@ -36,15 +37,6 @@ TEST(Interpolate11025, TablesGiveTheDirectPointOfEveryOutput)
     }
     // The tables reach past the last output of the longest block.
     EXPECT_GT(i, last);
-}
-
-std::vector<int16_t> RandomSamples(size_t n, uint32_t seed)
-{
-    std::mt19937 rng(seed);
-    std::uniform_int_distribution<int> dist(-32768, 32767);
-    std::vector<int16_t> s(n);
-    for (int16_t &v : s) v = static_cast<int16_t>(dist(rng));
-    return s;
 }
 
 std::vector<uint8_t> Convert(int format, const std::vector<int16_t> &samples)
