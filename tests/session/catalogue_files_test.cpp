@@ -17,12 +17,7 @@ protected:
     void SetUp() override {
         SessionFixture::SetUp();
         vela::TheCatalogue() = vela::Catalogue();
-        WriteFile(dir_.file("_Define_/lang.LID"),
-                  "<LanguageDef><Language><Value>1033</Value><Name>English</Name><EnglishName>English</EnglishName>"
-                  "<XMLLang>en;en-US</XMLLang></Language></LanguageDef>");
-        WriteFile(dir_.file("_Define_/dom.DID"),
-                  "<DomainDef><Domain><Value>0</Value><Name>General</Name><EnglishName>General</EnglishName>"
-                  "</Domain></DomainDef>");
+        WriteEnglishGeneralDefinitions(dir_);
         WriteFile(dir_.file("voices/anna.VID"), VoiceFile(kVoiceA, "Anna", VELA_TEST_ENGINE, "block=2"));
         WriteFile(dir_.file("voices/bert.VID"), VoiceFile(kVoiceB, "Bert", VELA_TEST_ENGINE, ""));
         WriteFile(dir_.file("old/old.VID"), VoiceFile(kVoiceC, "Old", VELA_TEST_ENGINE_OLD, ""));

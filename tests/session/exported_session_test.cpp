@@ -12,12 +12,7 @@ namespace vela_test {
 namespace {
 
 void WriteCatalogue(const TempDir &dir) {
-    WriteFile(dir.file("_Define_/lang.LID"),
-              "<LanguageDef><Language><Value>1033</Value><Name>English</Name><EnglishName>English</EnglishName>"
-              "</Language></LanguageDef>");
-    WriteFile(dir.file("_Define_/dom.DID"),
-              "<DomainDef><Domain><Value>0</Value><Name>General</Name><EnglishName>General</EnglishName>"
-              "</Domain></DomainDef>");
+    WriteEnglishGeneralDefinitions(dir);
     for (const auto &v : {std::make_pair(kVoiceA, "Anna"), std::make_pair(kVoiceB, "Bert")}) {
         WriteFile(dir.file(std::string("voices/") + v.second + ".VID"),
                   std::string("<Voice><GUID>") + v.first + "</GUID><Name>" + v.second +
