@@ -102,10 +102,4 @@ int32_t EngineIndexByPath(const char *path);
 bool SelectVoice(int32_t nLanguage, const char *name, int32_t nameCodePage, int32_t nGender, int32_t nAge,
                  int32_t nDomain, int32_t nVariant, VelaGuid *guid, uint16_t *level);
 
-// True when the text is a GUID and (local mode) a catalogue voice has it or
-// (remote mode) the server supports it.
-bool IsVoiceIdSupported(const char *voiceId);
-// True when value <= 31 and a catalogue domain has it.
-bool IsDomainValueKnown(int32_t value);
-
 }  // namespace vela

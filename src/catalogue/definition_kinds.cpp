@@ -7,8 +7,8 @@
 
 #include <cstring>
 
+#include "base/guid.h"
 #include "catalogue/definition_file.h"
-#include "catalogue/guid.h"
 #include "platform/elf_note.h"
 
 namespace vela {

@@ -10,10 +10,10 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "api/globals.h"
 #include "config/param_source.h"
 #include "log/log_message.h"
 #include "platform/module_path.h"
+#include "runtime/runtime.h"
 
 namespace vela {
 namespace {

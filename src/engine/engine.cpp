@@ -11,8 +11,8 @@
 #include <mutex>
 #include <string>
 
+#include "base/guid.h"
 #include "catalogue/catalogue.h"
-#include "catalogue/guid.h"
 #include "log/log_message.h"
 
 namespace vela {

@@ -20,7 +20,7 @@
 namespace vela {
 namespace {
 
-constexpr uintptr_t kPage = 4096;
+constexpr uintptr_t kPage = kPageSize;
 
 enum Need { NEED_READ = 1, NEED_WRITE = 2, NEED_EXEC = 4 };
 
@@ -181,6 +181,21 @@ bool ProbeCode(const void *p) {
     if (!p) return false;
     uintptr_t a = reinterpret_cast<uintptr_t>(p);
     return a + 1 != 0 && MapsCover(a, a + 1, NEED_EXEC);
+}
+
+bool WideTextBytes(const char *text, size_t *bytes) {
+    uintptr_t a = reinterpret_cast<uintptr_t>(text);
+    for (size_t i = 0;; i += 2) {
+        // Probe each page once, as the scan enters it (a unit may straddle
+        // two pages when the text is not 2-byte aligned).
+        if (i == 0 || ((a + i + 1) & (kPage - 1)) < 2) {
+            if (!ProbeRead(text + i, 2)) return false;
+        }
+        if (text[i] == 0 && text[i + 1] == 0) {
+            *bytes = i;
+            return true;
+        }
+    }
 }
 
 }  // namespace vela

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "audio/convert.h"
+#include "base/guid.h"
 #include "catalogue/catalogue.h"
-#include "catalogue/guid.h"
 #include "engine/engine.h"
 #include "log/log_message.h"
 #include "remote/remote.h"
@@ -32,7 +32,8 @@ int32_t RemoteStep(VELASESSION *s, int32_t nBufIndex, void **ppVoiceData, uint32
     if (ppInsertInfo) *ppInsertInfo = s->pInsertInfoBuf[nBufIndex];
     if (pnInsertInfo) *pnInsertInfo = s->nInsertInfoCap;
     InsertInfo *info = (ppInsertInfo && pnInsertInfo) ? s->pInsertInfoBuf[nBufIndex] : nullptr;
-    return RemoteGetData(s, s->pVoiceBuf[nBufIndex], pdwLen, info, pnInsertInfo);
+    return RemoteGetData(s->remote, s->pszTextCopy, s->SessionConfig, s->nFormat, &s->dwReadCur, s->pVoiceBuf[nBufIndex],
+                         pdwLen, info, pnInsertInfo);
 }
 
 // Closes the segment's engine session, lets go of the voice unless the next

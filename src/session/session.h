@@ -12,6 +12,8 @@
 #include <vela/tts_engine.h>
 #include <vela/vela.h>
 
+#include "remote/remote.h"
+
 namespace vela {
 
 // "VELA" in memory order.
@@ -43,8 +45,7 @@ struct VELASESSION {
     int32_t nFormat = 0;                     // FORMAT_*
     uint32_t dwPlayMode = 0;                 // PLAYMODE_*
     std::atomic<int32_t> bBusy{0};           // a driver loop runs
-    int32_t bRemoteOpen = 0;                 // server side opened
-    void *pRemoteConn = nullptr;             // remote connection object
+    RemoteSession remote;                    // the remote client's state
     VelaConfig SessionConfig{};
     char *pszTextCopy = nullptr;             // remote: own copy of the text, in textCopyStore
 

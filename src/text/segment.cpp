@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "catalogue/guid.h"
+#include "base/guid.h"
 #include "text/inline_tags.h"
 #include "text/markup_readers.h"
 #include "text/text.h"

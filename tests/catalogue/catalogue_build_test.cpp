@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/guid.h"
+#include "base/guid.h"
 #include "catalogue_fixture.h"
 
 using namespace vela_test;

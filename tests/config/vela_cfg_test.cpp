@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "api/globals.h"
 #include "config/vela_cfg.h"
 #include "platform/module_path.h"
+#include "runtime/runtime.h"
 #include "test_support.h"
 
 using namespace vela;

@@ -199,9 +199,4 @@ TEST(DefaultLog, ModuleCallsReachTheDefaultWriter) {
     if (before) SetDefaultLog(before);
 }
 
-TEST(LogLevelMapping, LibraryLevelsToWriterLevels) {
-    const std::pair<int32_t, int32_t> table[] = {{0, 5}, {1, 4}, {2, 2}, {3, 1}, {4, 0}, {-1, 0}};
-    for (auto [level, writer] : table) EXPECT_EQ(MapLogLevel(level), writer) << level;
-}
-
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "catalogue/guid.h"
+#include "base/guid.h"
 #include "test_support.h"
 #include "text_test_util.h"
 

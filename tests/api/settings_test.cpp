@@ -7,8 +7,8 @@
 #include <string>
 #include <sys/mman.h>
 
-#include "api/settings.h"
 #include "catalogue_fixture.h"
+#include "session/settings_rules.h"
 
 using namespace vela_test;
 
@@ -20,12 +20,12 @@ class Settings : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetLibrary();
-        ASSERT_EQ(vela::_Vela_Init(tree.path().c_str()), ERR_NONE);
+        ASSERT_EQ(vela::inner::Init(tree.path().c_str()), ERR_NONE);
     }
     void TearDown() override { ResetLibrary(); }
     VelaConfig Current() {
         VelaConfig c;
-        EXPECT_EQ(vela::_Vela_Get(&c), ERR_NONE);
+        EXPECT_EQ(vela::inner::Get(&c), ERR_NONE);
         return c;
     }
     LibraryTree tree;
@@ -36,7 +36,7 @@ TEST(SettingsDefaults, GetReturnsTheBuiltInRecord) {
     ResetLibrary();
     VelaConfig c;
     memset(&c, 0xCC, sizeof c);
-    ASSERT_EQ(vela::_Vela_Get(&c), ERR_NONE);
+    ASSERT_EQ(vela::inner::Get(&c), ERR_NONE);
     EXPECT_EQ(c.wVersion, 4);
     EXPECT_EQ(c.nCodePage, 936);
     EXPECT_STREQ(c.VoiceID, kDefaultVoice);
@@ -49,7 +49,7 @@ TEST(SettingsDefaults, GetReturnsTheBuiltInRecord) {
     EXPECT_EQ(c.nBackAudioFlag, 1);
     EXPECT_EQ(c.nVoiceBufSize, 0);
     for (uint16_t w : c.wReserved) EXPECT_EQ(w, 0);
-    EXPECT_EQ(vela::_Vela_Get(nullptr), ERR_INVALIDPARAM);
+    EXPECT_EQ(vela::inner::Get(nullptr), ERR_INVALIDPARAM);
 }
 
 TEST(SettingsBeforeInit, SetStopsAtTheDomainOrTheVoice) {
@@ -57,15 +57,15 @@ TEST(SettingsBeforeInit, SetStopsAtTheDomainOrTheVoice) {
     VelaConfig c = vela::DefaultConfig();
     c.nCodePage = 65001;
     c.nDigitMode = 2;
-    EXPECT_EQ(vela::_Vela_Set(&c), ERR_INVALIDSETTING);  // no domain is known yet
+    EXPECT_EQ(vela::inner::Set(&c), ERR_INVALIDSETTING);  // no domain is known yet
     EXPECT_EQ(vela::G().config.nCodePage, 65001);
     EXPECT_EQ(vela::G().config.nDigitMode, 2);
     c.nDomain = static_cast<int16_t>(0xFFFF);
     c.nPitch = 8;
-    EXPECT_EQ(vela::_Vela_Set(&c), ERR_INVALIDSETTING);  // now at the voice ID
+    EXPECT_EQ(vela::inner::Set(&c), ERR_INVALIDSETTING);  // now at the voice ID
     EXPECT_EQ(vela::G().config.nPitch, 8);
-    EXPECT_EQ(vela::_Vela_SetParam(VELA_PARAM_DOMAIN, 0), ERR_INVALIDSETTING);
-    EXPECT_EQ(vela::_Vela_SetParam(VELA_PARAM_VOICEID, reinterpret_cast<uintptr_t>(kDefaultVoice)),
+    EXPECT_EQ(vela::inner::SetParam(VELA_PARAM_DOMAIN, 0), ERR_INVALIDSETTING);
+    EXPECT_EQ(vela::inner::SetParam(VELA_PARAM_VOICEID, reinterpret_cast<uintptr_t>(kDefaultVoice)),
               ERR_INVALIDSETTING);
     vela::G().config = vela::DefaultConfig();
 }
@@ -79,7 +79,7 @@ TEST_F(Settings, SetStoresEachFieldAsItPasses) {
     good.nIdleTime = 30;  // never taken by Vela_Set
     good.bAutoReconnect = 1;
     strcpy(good.VoiceID, "a0000000-0000-0000-0000-000000000002");
-    ASSERT_EQ(vela::_Vela_Set(&good), ERR_NONE);
+    ASSERT_EQ(vela::inner::Set(&good), ERR_NONE);
     VelaConfig c = Current();
     EXPECT_EQ(c.nCodePage, 950);
     EXPECT_EQ(c.nDomain, 3);
@@ -139,14 +139,14 @@ TEST_F(Settings, SetStoresEachFieldAsItPasses) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_EQ(vela::_Vela_Set(&good), ERR_NONE);
+        ASSERT_EQ(vela::inner::Set(&good), ERR_NONE);
         const VelaConfig before = Current();
         VelaConfig in = good;
         c.change(in);
-        EXPECT_EQ(vela::_Vela_Set(&in), c.result);
+        EXPECT_EQ(vela::inner::Set(&in), c.result);
         EXPECT_TRUE(c.check(before, Current()));
     }
-    EXPECT_EQ(vela::_Vela_Set(nullptr), ERR_INVALIDPARAM);
+    EXPECT_EQ(vela::inner::Set(nullptr), ERR_INVALIDPARAM);
 }
 
 TEST_F(Settings, SetParamChecksTheWholeValue) {
@@ -173,10 +173,10 @@ TEST_F(Settings, SetParamChecksTheWholeValue) {
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "param " << c.param << " value " << c.value);
         const VelaConfig before = Current();
-        EXPECT_EQ(vela::_Vela_SetParam(c.param, static_cast<uintptr_t>(c.value)), c.result);
+        EXPECT_EQ(vela::inner::SetParam(c.param, static_cast<uintptr_t>(c.value)), c.result);
         uint32_t got = 0;
         if (c.result == ERR_NONE) {
-            ASSERT_EQ(vela::_Vela_GetParam(c.param, &got), ERR_NONE);
+            ASSERT_EQ(vela::inner::GetParam(c.param, &got), ERR_NONE);
             EXPECT_EQ(got, static_cast<uint32_t>(c.value));
         } else {
             VelaConfig after = Current();
@@ -187,23 +187,23 @@ TEST_F(Settings, SetParamChecksTheWholeValue) {
 
 TEST_F(Settings, VoiceIdParamIsTheAddressOfItsText) {
     const char lower[] = "a0000000-0000-0000-0000-000000000003";
-    EXPECT_EQ(vela::_Vela_SetParam(VELA_PARAM_VOICEID, reinterpret_cast<uintptr_t>(lower)), ERR_NONE);
+    EXPECT_EQ(vela::inner::SetParam(VELA_PARAM_VOICEID, reinterpret_cast<uintptr_t>(lower)), ERR_NONE);
     EXPECT_STREQ(vela::G().config.VoiceID, lower);
     const char unknown[] = "C0000000-0000-0000-0000-000000000000";
-    EXPECT_EQ(vela::_Vela_SetParam(VELA_PARAM_VOICEID, reinterpret_cast<uintptr_t>(unknown)), ERR_INVALIDSETTING);
-    EXPECT_EQ(vela::_Vela_SetParam(VELA_PARAM_VOICEID, 0), ERR_INVALIDSETTING);
+    EXPECT_EQ(vela::inner::SetParam(VELA_PARAM_VOICEID, reinterpret_cast<uintptr_t>(unknown)), ERR_INVALIDSETTING);
+    EXPECT_EQ(vela::inner::SetParam(VELA_PARAM_VOICEID, 0), ERR_INVALIDSETTING);
     // A number where the address belongs, or an unmapped address, is refused
     // without being read.
     void *page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(page, MAP_FAILED);
-    EXPECT_EQ(vela::_Vela_SetParam(VELA_PARAM_VOICEID, 9), ERR_INVALIDPARAM);
-    EXPECT_EQ(vela::_Vela_SetParam(VELA_PARAM_VOICEID, reinterpret_cast<uintptr_t>(page)), ERR_INVALIDPARAM);
+    EXPECT_EQ(vela::inner::SetParam(VELA_PARAM_VOICEID, 9), ERR_INVALIDPARAM);
+    EXPECT_EQ(vela::inner::SetParam(VELA_PARAM_VOICEID, reinterpret_cast<uintptr_t>(page)), ERR_INVALIDPARAM);
     munmap(page, 4096);
     EXPECT_STREQ(vela::G().config.VoiceID, lower);
 
     unsigned char out[48];
     memset(out, 0x5A, sizeof out);
-    ASSERT_EQ(vela::_Vela_GetParam(VELA_PARAM_VOICEID, reinterpret_cast<uint32_t *>(out)), ERR_NONE);
+    ASSERT_EQ(vela::inner::GetParam(VELA_PARAM_VOICEID, reinterpret_cast<uint32_t *>(out)), ERR_NONE);
     EXPECT_EQ(memcmp(out, vela::G().config.VoiceID, 40), 0);
     for (size_t i = 40; i < sizeof out; ++i) EXPECT_EQ(out[i], 0x5A) << i;
 }
@@ -212,7 +212,7 @@ TEST_F(Settings, GetParamWidensByTheFieldsSign) {
     // Vela.cfg values are not range-checked, so they reach every bit pattern.
     ResetLibrary();
     VelaCfg wide("Pitch=65535\nCodePage=65001\nBackAudioFlag=65535\nDomain=65534\n");
-    ASSERT_EQ(vela::_Vela_Init(tree.path().c_str()), ERR_NONE);
+    ASSERT_EQ(vela::inner::Init(tree.path().c_str()), ERR_NONE);
     struct Case {
         int32_t param;
         uint32_t value;
@@ -223,12 +223,12 @@ TEST_F(Settings, GetParamWidensByTheFieldsSign) {
     };
     for (const Case &c : cases) {
         uint32_t got = 0;
-        ASSERT_EQ(vela::_Vela_GetParam(c.param, &got), ERR_NONE);
+        ASSERT_EQ(vela::inner::GetParam(c.param, &got), ERR_NONE);
         EXPECT_EQ(got, c.value) << c.param;
     }
     uint32_t got = 0;
-    EXPECT_EQ(vela::_Vela_GetParam(19, &got), ERR_INVALIDPARAM);
-    EXPECT_EQ(vela::_Vela_GetParam(0, nullptr), ERR_INVALIDPARAM);
+    EXPECT_EQ(vela::inner::GetParam(19, &got), ERR_INVALIDPARAM);
+    EXPECT_EQ(vela::inner::GetParam(0, nullptr), ERR_INVALIDPARAM);
 }
 
 TEST_F(Settings, WholeRecordCheckRefusesAnyBadField) {

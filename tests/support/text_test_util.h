@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "api/globals.h"
+#include "runtime/runtime.h"
 #include "text/segment.h"
 #include "text/text.h"
 

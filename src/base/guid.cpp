@@ -1,4 +1,4 @@
-#include "catalogue/guid.h"
+#include "base/guid.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,11 +1,10 @@
-// Character reader, keyword tests, digit runs, text lengths and the 16-bit
-// string helpers in every code page.
+// Character reader, keyword tests, digit runs and text lengths in every code
+// page.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <iterator>
 
-#include "catalogue/guid.h"
 #include "text_test_util.h"
 
 using namespace vela;
@@ -142,55 +141,6 @@ TEST(ParseDigits, AccumulatesExactlyCountCharacters) {
     EXPECT_EQ(ParseDigits(Padded("99").data(), -3, 1252), 0u);
     // Unchecked: a letter counts as its distance from "0".
     EXPECT_EQ(ParseDigits(Padded("a").data(), 1, 1252), static_cast<uint32_t>('a' - '0'));
-}
-
-TEST(WideStrings, LengthCopyBoundedCopyAndAppend) {
-    const uint16_t abc[] = {'a', 'b', 'c', 0};
-    const uint16_t de[] = {'d', 'e', 0};
-    EXPECT_EQ(WideLength(abc), 3u);
-    EXPECT_EQ(WideLength(abc + 3), 0u);
-
-    uint16_t buf[8];
-    std::fill(std::begin(buf), std::end(buf), 0xEEEE);
-    WideCopy(buf, abc);
-    EXPECT_EQ(std::vector<uint16_t>(buf, buf + 5), (std::vector<uint16_t>{'a', 'b', 'c', 0, 0xEEEE}));
-    WideAppend(buf, de);
-    EXPECT_EQ(std::vector<uint16_t>(buf, buf + 7), (std::vector<uint16_t>{'a', 'b', 'c', 'd', 'e', 0, 0xEEEE}));
-
-    std::fill(std::begin(buf), std::end(buf), 0xEEEE);
-    WideCopyN(buf, abc, 2);  // at most n units, no terminator
-    EXPECT_EQ(std::vector<uint16_t>(buf, buf + 3), (std::vector<uint16_t>{'a', 'b', 0xEEEE}));
-    std::fill(std::begin(buf), std::end(buf), 0xEEEE);
-    WideCopyN(buf, de, 6);  // stops at the zero unit and writes none
-    EXPECT_EQ(std::vector<uint16_t>(buf, buf + 3), (std::vector<uint16_t>{'d', 'e', 0xEEEE}));
-}
-
-TEST(GuidText, ParseThenFormatGivesTheUpperCaseForm) {
-    const char *text = "1a2b3c4d-5e6f-7a8b-9c0d-e1f2a3b4c5d6";
-    VelaGuid g{};
-    ASSERT_TRUE(ParseGuidText(text, &g));
-    EXPECT_EQ(g.Data1, 0x1A2B3C4Du);
-    EXPECT_EQ(g.Data4[7], 0xD6);
-    char out[kGuidTextLen + 1];
-    FormatGuidText(g, out);
-    EXPECT_STREQ(out, "1A2B3C4D-5E6F-7A8B-9C0D-E1F2A3B4C5D6");
-}
-
-TEST(GuidText, RefusesMalformedTextAndKeepsTheOldValue) {
-    const char *bad[] = {
-        nullptr,
-        "1A2B3C4D-5E6F-7A8B-9C0D-E1F2A3B4C5G6",   // G in a digit position
-        "1A2B3C4D-5E6F-7A8B-9C0D-E1F2A3B4C5D6A",  // 37 characters
-        "1A2B3C4D5E6F-7A8B-9C0D-E1F2A3B4C5D6",    // missing dash
-        "1A2B3C4D-5E6F-7A8B-9C0D-E1F2A3B4",       // cut short
-        "",
-    };
-    for (const char *t : bad) {
-        VelaGuid g{};
-        g.Data1 = 0x55;
-        EXPECT_FALSE(ParseGuidText(t, &g)) << (t ? t : "(null)");
-        EXPECT_EQ(g.Data1, 0x55u);
-    }
 }
 
 }  // namespace

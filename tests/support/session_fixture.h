@@ -14,11 +14,11 @@
 #include <cstring>
 #include <memory>
 
-#include "api/globals.h"
+#include "base/guid.h"
 #include "catalogue/catalogue.h"
-#include "catalogue/guid.h"
 #include "engine/engine.h"
 #include "log/log_message.h"
+#include "runtime/runtime.h"
 #include "session/session.h"
 #include "test_engine_signal.h"
 #include "test_support.h"

@@ -9,12 +9,12 @@
 #include <filesystem>
 #include <string>
 
-#include "api/globals.h"
 #include "api/inner.h"
+#include "base/guid.h"
 #include "catalogue/catalogue.h"
-#include "catalogue/guid.h"
 #include "log/log_message.h"
 #include "platform/module_path.h"
+#include "runtime/runtime.h"
 #include "test_support.h"
 
 namespace vela_test {
@@ -84,7 +84,7 @@ struct CatalogueCleaner {
 inline void ResetLibrary() {
     while (vela::G().nRefCount > 0) {
         vela::SessionCounterAdd(-vela::SessionCounterValue());
-        if (vela::_Vela_End() != 0) break;
+        if (vela::inner::End() != 0) break;
     }
     vela::G().config = vela::DefaultConfig();
     vela::G().nResourceLang = 2052;
