@@ -20,14 +20,10 @@ constexpr int kTrace = 2;
 
 Check CheckRead(const void *p, size_t n, const char *marker) { return {ProbeRead(p, n), marker}; }
 Check CheckWrite(const void *p, size_t n, const char *marker) { return {ProbeWrite(p, n), marker}; }
-Check CheckWriteIfGiven(const void *p, size_t n, const char *marker) {
-    return {!p || ProbeWrite(p, n), marker};
-}
+Check CheckWriteIfGiven(const void *p, size_t n, const char *marker) { return {!p || ProbeWrite(p, n), marker}; }
 Check CheckReadIfGiven(const void *p, size_t n, const char *marker) { return {!p || ProbeRead(p, n), marker}; }
 Check CheckString(const char *s, size_t n, const char *marker) { return {ProbeString(s, n), marker}; }
-Check CheckStringIfGiven(const char *s, size_t n, const char *marker) {
-    return {!s || ProbeString(s, n), marker};
-}
+Check CheckStringIfGiven(const char *s, size_t n, const char *marker) { return {!s || ProbeString(s, n), marker}; }
 Check CheckCode(const void *fn, const char *marker) { return {ProbeCode(fn), marker}; }
 Check CheckCodeIfGiven(const void *fn, const char *marker) { return {!fn || ProbeCode(fn), marker}; }
 Check CheckWindowIfGiven(VelaHwnd hwnd, const char *marker) {

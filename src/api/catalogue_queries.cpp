@@ -106,7 +106,7 @@ int32_t inner::IsVoiceSupported(const char *pszVoiceID) {
 }
 
 int32_t inner::FindVoice(int32_t nLanguage, int32_t nGender, int32_t nAge, const char *szName, int32_t nDomain,
-                        char *pszVoiceID, uint16_t *pwMatchFlag) {
+                         char *pszVoiceID, uint16_t *pwMatchFlag) {
     if (!IsInitialised()) return ERR_NOTINIT;
     if (!pszVoiceID) return ERR_INVALIDPARAM;
     if (IsRemote()) return RemoteFindVoice(nLanguage, nGender, nAge, szName, nDomain, pszVoiceID, pwMatchFlag);

@@ -31,7 +31,9 @@ constexpr size_t kVoiceId = 40;
 
 int32_t Vela_Init(const char *pcszLibPath) {
     Check path = CheckStringIfGiven(pcszLibPath, kPath, "<Invalid LibPath>");
-    return Frame("Vela_Init", {path}).Entry("%.260s", Shown(path, pcszLibPath, path.marker)).Run(inner::Init, pcszLibPath);
+    return Frame("Vela_Init", {path})
+        .Entry("%.260s", Shown(path, pcszLibPath, path.marker))
+        .Run(inner::Init, pcszLibPath);
 }
 
 int32_t Vela_End(void) { return Frame("Vela_End").Entry().Run(inner::End); }
@@ -39,7 +41,8 @@ int32_t Vela_End(void) { return Frame("Vela_End").Entry().Run(inner::End); }
 int32_t Vela_ReConfig(void) { return Frame("Vela_ReConfig").Entry("in").Run(inner::ReConfig); }
 
 int32_t Vela_GetCounters(uint32_t *pCounters) {
-    return Frame("Vela_GetCounters").Entry("pCounters: 0x%lx", UL(reinterpret_cast<uintptr_t>(pCounters)))
+    return Frame("Vela_GetCounters")
+        .Entry("pCounters: 0x%lx", UL(reinterpret_cast<uintptr_t>(pCounters)))
         .Run(inner::GetCounters, pCounters);
 }
 
@@ -50,7 +53,9 @@ int32_t Vela_LoadBalanceEnd(void) { return 0; }
 
 int32_t Vela_Set(const VelaConfig *pConfig) {
     Check cfg = CheckRead(pConfig, sizeof(VelaConfig), "<Invalid Config Ptr>");
-    return Frame("Vela_Set", {cfg}).Entry("pConfig: %p %s", P(pConfig), cfg.mark()).Settings(pConfig)
+    return Frame("Vela_Set", {cfg})
+        .Entry("pConfig: %p %s", P(pConfig), cfg.mark())
+        .Settings(pConfig)
         .Run(inner::Set, pConfig);
 }
 
@@ -60,12 +65,14 @@ int32_t Vela_Get(VelaConfig *pConfig) {
 }
 
 int32_t Vela_SetParam(int32_t nParam, uintptr_t dwValue) {
-    return Frame("Vela_SetParam").Entry("nParam: %d, dwValue: %lx", nParam, UL(dwValue))
+    return Frame("Vela_SetParam")
+        .Entry("nParam: %d, dwValue: %lx", nParam, UL(dwValue))
         .Run(inner::SetParam, nParam, dwValue);
 }
 
 int32_t Vela_GetParam(int32_t nParam, uint32_t *pdwValue) {
-    return Frame("Vela_GetParam").Entry("nParam: %d, pdwValue: %p", nParam, P(pdwValue))
+    return Frame("Vela_GetParam")
+        .Entry("nParam: %d, pdwValue: %p", nParam, P(pdwValue))
         .Run(inner::GetParam, nParam, pdwValue);
 }
 
@@ -107,10 +114,11 @@ int32_t Vela_FindVoice(int32_t nLanguage, int32_t nGender, int32_t nAge, const c
     Check id = CheckWriteIfGiven(pszVoiceID, kVoiceId, "<Invalid>");
     Check flag = CheckWriteIfGiven(pwMatchFlag, sizeof *pwMatchFlag, "<Invalid>");
     return Frame("Vela_FindVoice", {name, id, flag})
-        .Entry("nLanguage: %d, nGender: %d, nAge: %d, szName: %.260s, nDomain: %d, pszVoiceID: %p %s, "
-               "pwMatchFlag: %p %s",
-               nLanguage, nGender, nAge, Shown(name, szName, name.marker), nDomain, P(pszVoiceID), id.mark(),
-               P(pwMatchFlag), flag.mark())
+        .Entry(
+            "nLanguage: %d, nGender: %d, nAge: %d, szName: %.260s, nDomain: %d, pszVoiceID: %p %s, "
+            "pwMatchFlag: %p %s",
+            nLanguage, nGender, nAge, Shown(name, szName, name.marker), nDomain, P(pszVoiceID), id.mark(),
+            P(pwMatchFlag), flag.mark())
         .Run(inner::FindVoice, nLanguage, nGender, nAge, szName, nDomain, pszVoiceID, pwMatchFlag);
 }
 
@@ -144,7 +152,8 @@ int32_t Vela_GetDomainAttributeByValue(int32_t nValue, VelaDomainAttribute *pAtt
 
 int32_t Vela_PreLoad(const char *pszVoiceID) {
     Check id = CheckString(pszVoiceID, kVoiceId, "<Invalid>");
-    return Frame("Vela_PreLoad", {id}).Entry("pszVoiceID: %.40s", Shown(id, pszVoiceID, id.marker))
+    return Frame("Vela_PreLoad", {id})
+        .Entry("pszVoiceID: %.40s", Shown(id, pszVoiceID, id.marker))
         .Run(inner::PreLoad, pszVoiceID);
 }
 
@@ -158,10 +167,11 @@ int32_t Vela_SessionStart(const char *pcszText, uint32_t *pdwSessionID, int32_t 
     Check bps = CheckWrite(pnBitsPerSample, sizeof *pnBitsPerSample, "<Invalid bps Ptr>");
     Check sps = CheckWrite(pnSamplesPerSec, sizeof *pnSamplesPerSec, "<Invalid sps Ptr>");
     return Frame("Vela_SessionStart", {text, sid, cfg, bps, sps})
-        .Entry("pcszText: %p %s, pdwSessionID: %p %s, nFormat: %x, pConfig: %p %s, dwFlag: %lx, "
-               "pnBitsPerSample: %p %s, pnSamplesPerSec: %p %s",
-               P(pcszText), text.mark(), P(pdwSessionID), sid.mark(), static_cast<unsigned>(nFormat), P(pConfig),
-               cfg.mark(), UL(dwFlag), P(pnBitsPerSample), bps.mark(), P(pnSamplesPerSec), sps.mark())
+        .Entry(
+            "pcszText: %p %s, pdwSessionID: %p %s, nFormat: %x, pConfig: %p %s, dwFlag: %lx, "
+            "pnBitsPerSample: %p %s, pnSamplesPerSec: %p %s",
+            P(pcszText), text.mark(), P(pdwSessionID), sid.mark(), static_cast<unsigned>(nFormat), P(pConfig),
+            cfg.mark(), UL(dwFlag), P(pnBitsPerSample), bps.mark(), P(pnSamplesPerSec), sps.mark())
         .Text(pcszText, pConfig)
         .Settings(pConfig)
         .Run(inner::SessionStart, pcszText, pdwSessionID, nFormat, pConfig, dwFlag, pnBitsPerSample, pnSamplesPerSec);
@@ -170,9 +180,10 @@ int32_t Vela_SessionStart(const char *pcszText, uint32_t *pdwSessionID, int32_t 
 int32_t Vela_SessionGetData(uint32_t dwSessionID, int32_t nBufIndex, void **ppVoiceData, uint32_t *pdwLen,
                             int32_t nReserveLen, InsertInfo **ppInsertInfo, int32_t *pnInsertInfo) {
     return Frame("Vela_SessionGetData")
-        .Entry("dwSessionID: %lx, nBufIndex: %d, ppVoiceData: %p, pdwLen: %p, nReserveLen: %d, ppInsertInfo: %p, "
-               "pnInsertInfo: %p",
-               UL(dwSessionID), nBufIndex, P(ppVoiceData), P(pdwLen), nReserveLen, P(ppInsertInfo), P(pnInsertInfo))
+        .Entry(
+            "dwSessionID: %lx, nBufIndex: %d, ppVoiceData: %p, pdwLen: %p, nReserveLen: %d, ppInsertInfo: %p, "
+            "pnInsertInfo: %p",
+            UL(dwSessionID), nBufIndex, P(ppVoiceData), P(pdwLen), nReserveLen, P(ppInsertInfo), P(pnInsertInfo))
         .Run(inner::SessionGetData, dwSessionID, nBufIndex, ppVoiceData, pdwLen, nReserveLen, ppInsertInfo,
              pnInsertInfo);
 }
@@ -191,8 +202,8 @@ int32_t Vela_SessionGetReadBytes(uint32_t dwSessionID, uint32_t *pdwBytes) {
 int32_t Vela_SessionExec(uint32_t dwSessionID, VelaDataProc lpfnDataCallback, uintptr_t dwUserData) {
     Check fn = CheckCode(FP(lpfnDataCallback), "Invalid Func Ptr");
     return Frame("Vela_SessionExec", {fn})
-        .Entry("dwSessionID: %lx, lpfnDataCallback: %p %s, dwUserData: 0x%lx", UL(dwSessionID),
-               FP(lpfnDataCallback), fn.mark(), UL(dwUserData))
+        .Entry("dwSessionID: %lx, lpfnDataCallback: %p %s, dwUserData: 0x%lx", UL(dwSessionID), FP(lpfnDataCallback),
+               fn.mark(), UL(dwUserData))
         .Run(inner::SessionExec, dwSessionID, lpfnDataCallback, dwUserData);
 }
 
@@ -203,10 +214,11 @@ int32_t Vela_PlayToFile(const char *pcszText, const char *pcszFileName, int32_t 
     Check file = CheckString(pcszFileName, kPath, "<Invalid String Ptr>");
     Check fn = CheckCodeIfGiven(FP(lpfnCallback), "<Invalid Func Ptr>");
     return Frame("Vela_PlayToFile", {text, file, cfg, fn})
-        .Entry("pcszText: %p %s, pcszFileName: %p %s, nFormat: %d, pConfig: %p %s, dwFlag: 0x%lx, "
-               "lpfnCallback: %p %s, dwUserData: %lx",
-               P(pcszText), text.mark(), P(pcszFileName), file.mark(), nFormat, P(pConfig), cfg.mark(), UL(dwFlag),
-               FP(lpfnCallback), fn.mark(), UL(dwUserData))
+        .Entry(
+            "pcszText: %p %s, pcszFileName: %p %s, nFormat: %d, pConfig: %p %s, dwFlag: 0x%lx, "
+            "lpfnCallback: %p %s, dwUserData: %lx",
+            P(pcszText), text.mark(), P(pcszFileName), file.mark(), nFormat, P(pConfig), cfg.mark(), UL(dwFlag),
+            FP(lpfnCallback), fn.mark(), UL(dwUserData))
         .Text(pcszText, pConfig)
         .Settings(pConfig)
         .Run(inner::PlayToFile, pcszText, pcszFileName, nFormat, pConfig, dwFlag, lpfnCallback, dwUserData);

@@ -19,7 +19,10 @@ namespace vela {
 namespace inner {
 
 VELA_STAND_IN int32_t SessionExec(uint32_t, VelaDataProc, uintptr_t) { return ERR_NOTINIT; }
-VELA_STAND_IN int32_t PlayToFile(const char *, const char *, int32_t, const VelaConfig *, uint32_t, VelaNotifyProc, uintptr_t) { return ERR_NOTINIT; }
+VELA_STAND_IN int32_t PlayToFile(const char *, const char *, int32_t, const VelaConfig *, uint32_t, VelaNotifyProc,
+                                 uintptr_t) {
+    return ERR_NOTINIT;
+}
 VELA_STAND_IN uint32_t PlayCreate() { return 0; }
 VELA_STAND_IN int32_t PlayDestroy(uint32_t) { return ERR_NOTINIT; }
 VELA_STAND_IN int32_t PlaySetPlay(uint32_t, uint32_t, VelaHwnd, VelaNotifyProc, uintptr_t) { return ERR_NOTINIT; }

@@ -123,8 +123,10 @@ int CIniFile::GetINITItem(const char *section, const char *key, char *value, int
             return -1;
         }
         if (*size < 0 || len + 1 > static_cast<size_t>(*size)) {
-            LogError("[CIniFile|GetINITItem][val is too large to fill buff.(buffVallen=%d,realBuffLen = %d )\n realVal= %s]\n",
-                     *size, static_cast<int>(len + 1), val);
+            LogError(
+                "[CIniFile|GetINITItem][val is too large to fill buff.(buffVallen=%d,realBuffLen = %d )\n realVal= "
+                "%s]\n",
+                *size, static_cast<int>(len + 1), val);
             return -1;
         }
         memcpy(value, val, len + 1);

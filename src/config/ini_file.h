@@ -33,8 +33,8 @@ private:
     // Index into content_ of the first line after "[section]", or npos.
     size_t FindGroup(const std::string &header) const;
 
-    std::vector<std::string> lines_;    // non-empty lines in file order
-    std::vector<size_t> content_;       // line numbers of the content lines
+    std::vector<std::string> lines_;  // non-empty lines in file order
+    std::vector<size_t> content_;     // line numbers of the content lines
 };
 
 }  // namespace vela

@@ -76,9 +76,7 @@ bool Covers(const std::vector<Region> &regions, uintptr_t begin, uintptr_t end, 
     return false;
 }
 
-bool MapsCover(uintptr_t begin, uintptr_t end, int need) {
-    return Covers(ParseMaps(ReadMaps()), begin, end, need);
-}
+bool MapsCover(uintptr_t begin, uintptr_t end, int need) { return Covers(ParseMaps(ReadMaps()), begin, end, need); }
 
 // Writability without writing: MADV_POPULATE_WRITE prepares the pages as a
 // write would, without touching their contents, and fails on memory that is

@@ -68,9 +68,21 @@ constexpr int kSetOrderAfterVoice[] = {13, 14, 15, 16, 17, 18, 10, 12};
 int64_t ReadField(const VelaConfig &c, const FieldRule &r) {
     const auto *p = reinterpret_cast<const unsigned char *>(&c) + r.offset;
     switch (r.type) {
-    case FieldType::I16: { int16_t v; memcpy(&v, p, 2); return v; }
-    case FieldType::U16: { uint16_t v; memcpy(&v, p, 2); return v; }
-    case FieldType::U32: { uint32_t v; memcpy(&v, p, 4); return v; }
+    case FieldType::I16: {
+        int16_t v;
+        memcpy(&v, p, 2);
+        return v;
+    }
+    case FieldType::U16: {
+        uint16_t v;
+        memcpy(&v, p, 2);
+        return v;
+    }
+    case FieldType::U32: {
+        uint32_t v;
+        memcpy(&v, p, 4);
+        return v;
+    }
     case FieldType::Text: break;
     }
     return 0;

@@ -49,16 +49,11 @@ TEST_F(Lifecycle, LibraryPathChoosesLocalOrRemoteMode) {
         int32_t remote;
     } cases[] = {
         {"C:\\tts", ERR_INVALIDPARAM, 0},  // a drive letter: local, and no catalogue there
-        {"10.0.0.5:8000", ERR_NONE, 1},
-        {"10.0.0.5", ERR_INVALIDPARAM, 0},  // no colon: a local directory
-        {"10.0.0.256:8000", ERR_INVALIDPARAM, 0},
-        {"10.0.0.5:70000", ERR_INVALIDPARAM, 0},
-        {"10.0.0.5:", ERR_INVALIDPARAM, 0},
-        {"10.0.0.5:80x", ERR_INVALIDPARAM, 0},
-        {"10.0.0:8000", ERR_INVALIDPARAM, 0},
-        {"10.0..5.1:8000", ERR_INVALIDPARAM, 0},
-        {"10.0.0.5.6:8000", ERR_INVALIDPARAM, 0},
-        {"server.local:8000", ERR_INVALIDPARAM, 0},
+        {"10.0.0.5:8000", ERR_NONE, 1},           {"10.0.0.5", ERR_INVALIDPARAM, 0},  // no colon: a local directory
+        {"10.0.0.256:8000", ERR_INVALIDPARAM, 0}, {"10.0.0.5:70000", ERR_INVALIDPARAM, 0},
+        {"10.0.0.5:", ERR_INVALIDPARAM, 0},       {"10.0.0.5:80x", ERR_INVALIDPARAM, 0},
+        {"10.0.0:8000", ERR_INVALIDPARAM, 0},     {"10.0..5.1:8000", ERR_INVALIDPARAM, 0},
+        {"10.0.0.5.6:8000", ERR_INVALIDPARAM, 0}, {"server.local:8000", ERR_INVALIDPARAM, 0},
         {"255.255.255.255:0", ERR_NONE, 1},
     };
     for (const Case &c : cases) {
@@ -106,10 +101,10 @@ TEST_F(Lifecycle, IncompleteCatalogueIsClearedAndRefused) {
     VelaCfg cfg("");
     // Languages and domains but no voice that can be read.
     TempDir dir;
-    LibraryTree::Place(std::string(VELA_CATALOGUE_FIXTURES) + "/lib/_Define_/languages.lid",
-                       "_Define_/languages.lid", dir.path());
-    LibraryTree::Place(std::string(VELA_CATALOGUE_FIXTURES) + "/lib/_Define_/domains.did",
-                       "_Define_/domains.did", dir.path());
+    LibraryTree::Place(std::string(VELA_CATALOGUE_FIXTURES) + "/lib/_Define_/languages.lid", "_Define_/languages.lid",
+                       dir.path());
+    LibraryTree::Place(std::string(VELA_CATALOGUE_FIXTURES) + "/lib/_Define_/domains.did", "_Define_/domains.did",
+                       dir.path());
     EXPECT_EQ(vela::inner::Init(dir.path().c_str()), ERR_INVALIDPARAM);
     EXPECT_TRUE(vela::TheCatalogue().languages.empty());
     EXPECT_FALSE(vela::IsInitialised());

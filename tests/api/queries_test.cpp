@@ -151,7 +151,8 @@ TEST(QueriesXmlLang, LongTagListIsCutTo255Characters) {
     const std::string tags = "ru-RU;" + std::string(253, 'x');  // 259 characters
     WriteFile(tree.file("_Define_/russian.lid"),
               "<LanguageDef><Language><Value>1049</Value><Name>Russkiy</Name><EnglishName>Russian</EnglishName>"
-              "<XMLLang>" + tags + "</XMLLang></Language></LanguageDef>");
+              "<XMLLang>" +
+                  tags + "</XMLLang></Language></LanguageDef>");
     ASSERT_EQ(vela::inner::Init(tree.path().c_str()), ERR_NONE);
     VelaLanguageAttribute got;
     Fill(&got, 0xCC);
@@ -175,18 +176,18 @@ struct FindCase {
     const char *name;
     int32_t domain;
     int32_t result;
-    const char *voice;      // expected voice ID when result is ERR_NONE
-    uint16_t level;         // expected match level (0xFFFF: flag left alone)
+    const char *voice;  // expected voice ID when result is ERR_NONE
+    uint16_t level;     // expected match level (0xFFFF: flag left alone)
 };
 
 TEST_F(Queries, FindVoiceMeetsAsMuchOfTheWishListAsItCan) {
     const FindCase cases[] = {
         {"anything: the highest priority", -1, -1, -1, "", -1, ERR_NONE, "0C1B2A39-4857-6A7B-8C9D-AEBFC0D1E2F3", 4},
         {"null name is any", -1, -1, -1, nullptr, -1, ERR_NONE, "0C1B2A39-4857-6A7B-8C9D-AEBFC0D1E2F3", 4},
-        {"priority tie: first in table order", 1033, 0, -1, "", -1, ERR_NONE,
-         "A0000000-0000-0000-0000-000000000003", 4},
-        {"only a female voice for a male wish", 1041, 1, -1, "", -1, ERR_NONE,
-         "B0000000-0000-0000-0000-000000000001", 0},
+        {"priority tie: first in table order", 1033, 0, -1, "", -1, ERR_NONE, "A0000000-0000-0000-0000-000000000003",
+         4},
+        {"only a female voice for a male wish", 1041, 1, -1, "", -1, ERR_NONE, "B0000000-0000-0000-0000-000000000001",
+         0},
         {"age missed", 1033, 1, 0, "", -1, ERR_NONE, "A0000000-0000-0000-0000-000000000002", 1},
         {"domain decides over priority", 2052, -1, -1, "", 3, ERR_NONE, "93A47B28-FE41-4E99-9458-7A781484A467", 4},
         {"domain nobody serves", 2052, -1, -1, "", 1, ERR_NONE, "0C1B2A39-4857-6A7B-8C9D-AEBFC0D1E2F3", 3},

@@ -95,47 +95,89 @@ TEST_F(Settings, SetStoresEachFieldAsItPasses) {
         bool (*check)(const VelaConfig &before, const VelaConfig &after);
     } cases[] = {
         {"keep value leaves the pitch",
-         [](VelaConfig &r) { r.nPitch = static_cast<int16_t>(0xFFFF); r.nSpeed = 2; }, ERR_NONE,
-         [](const VelaConfig &b, const VelaConfig &a) { return a.nPitch == b.nPitch && a.nSpeed == 2; }},
+         [](VelaConfig &r) {
+             r.nPitch = static_cast<int16_t>(0xFFFF);
+             r.nSpeed = 2;
+         },
+         ERR_NONE, [](const VelaConfig &b, const VelaConfig &a) { return a.nPitch == b.nPitch && a.nSpeed == 2; }},
         {"pitch 10 after code page and digit mode are stored",
-         [](VelaConfig &r) { r.nCodePage = 1252; r.nDigitMode = 3; r.nPitch = 10; r.nSpeed = 1; },
+         [](VelaConfig &r) {
+             r.nCodePage = 1252;
+             r.nDigitMode = 3;
+             r.nPitch = 10;
+             r.nSpeed = 1;
+         },
          ERR_INVALIDSETTING,
          [](const VelaConfig &b, const VelaConfig &a) {
              return a.nCodePage == 1252 && a.nDigitMode == 3 && a.nSpeed == b.nSpeed;
          }},
         {"code page has no keep value",
-         [](VelaConfig &r) { r.nCodePage = 0xFFFF; r.nDigitMode = 0; }, ERR_INVALIDSETTING,
+         [](VelaConfig &r) {
+             r.nCodePage = 0xFFFF;
+             r.nDigitMode = 0;
+         },
+         ERR_INVALIDSETTING,
          [](const VelaConfig &b, const VelaConfig &a) { return a.nCodePage == b.nCodePage && a.nDigitMode == 1; }},
-        {"negative value is out of range",
-         [](VelaConfig &r) { r.nEngMode = -2; }, ERR_INVALIDSETTING,
+        {"negative value is out of range", [](VelaConfig &r) { r.nEngMode = -2; }, ERR_INVALIDSETTING,
          [](const VelaConfig &b, const VelaConfig &a) { return a.nEngMode == b.nEngMode; }},
         {"domain 5 is below 32 but unknown",
-         [](VelaConfig &r) { r.nDomain = 5; r.nEngMode = 2; }, ERR_INVALIDSETTING,
+         [](VelaConfig &r) {
+             r.nDomain = 5;
+             r.nEngMode = 2;
+         },
+         ERR_INVALIDSETTING,
          [](const VelaConfig &b, const VelaConfig &a) { return a.nDomain == b.nDomain && a.nEngMode == b.nEngMode; }},
         {"unknown voice stops before the voice style",
-         [](VelaConfig &r) { strcpy(r.VoiceID, "C0000000-0000-0000-0000-000000000000"); r.nTagMode = 4;
-                             r.nVoiceStyle = 0; }, ERR_INVALIDSETTING,
+         [](VelaConfig &r) {
+             strcpy(r.VoiceID, "C0000000-0000-0000-0000-000000000000");
+             r.nTagMode = 4;
+             r.nVoiceStyle = 0;
+         },
+         ERR_INVALIDSETTING,
          [](const VelaConfig &b, const VelaConfig &a) {
              return a.nTagMode == 4 && a.nVoiceStyle == b.nVoiceStyle && strcmp(a.VoiceID, b.VoiceID) == 0;
          }},
         {"background flag has no keep value",
-         [](VelaConfig &r) { r.nBackAudio = 7; r.nBackAudioFlag = 0xFFFF; r.nVoiceBufSize = 64; },
+         [](VelaConfig &r) {
+             r.nBackAudio = 7;
+             r.nBackAudioFlag = 0xFFFF;
+             r.nVoiceBufSize = 64;
+         },
          ERR_INVALIDSETTING,
-         [](const VelaConfig &b, const VelaConfig &a) { return a.nBackAudio == 7 && a.nVoiceBufSize == b.nVoiceBufSize; }},
-        {"buffer size between the ranges",
-         [](VelaConfig &r) { r.nVoiceBufSize = 8; }, ERR_INVALIDSETTING,
+         [](const VelaConfig &b, const VelaConfig &a) {
+             return a.nBackAudio == 7 && a.nVoiceBufSize == b.nVoiceBufSize;
+         }},
+        {"buffer size between the ranges", [](VelaConfig &r) { r.nVoiceBufSize = 8; }, ERR_INVALIDSETTING,
          [](const VelaConfig &b, const VelaConfig &a) { return a.nVoiceBufSize == b.nVoiceBufSize; }},
         {"reconnect keep value",
-         [](VelaConfig &r) { r.bAutoReconnect = 0xFFFFFFFFu; r.nTryTimes = 100; }, ERR_NONE,
-         [](const VelaConfig &b, const VelaConfig &a) { return a.bAutoReconnect == b.bAutoReconnect && a.nTryTimes == 100; }},
-        {"reconnect 2", [](VelaConfig &r) { r.bAutoReconnect = 2; r.nTryTimes = 0; }, ERR_INVALIDSETTING,
-         [](const VelaConfig &, const VelaConfig &a) { return a.nTryTimes == 0; }},
+         [](VelaConfig &r) {
+             r.bAutoReconnect = 0xFFFFFFFFu;
+             r.nTryTimes = 100;
+         },
+         ERR_NONE,
+         [](const VelaConfig &b, const VelaConfig &a) {
+             return a.bAutoReconnect == b.bAutoReconnect && a.nTryTimes == 100;
+         }},
+        {"reconnect 2",
+         [](VelaConfig &r) {
+             r.bAutoReconnect = 2;
+             r.nTryTimes = 0;
+         },
+         ERR_INVALIDSETTING, [](const VelaConfig &, const VelaConfig &a) { return a.nTryTimes == 0; }},
         {"reserved word after everything else",
-         [](VelaConfig &r) { r.wReserved[5] = 1; r.bAutoReconnect = 0; r.nInsertInfoSize = 1000; }, ERR_INVALIDSETTING,
+         [](VelaConfig &r) {
+             r.wReserved[5] = 1;
+             r.bAutoReconnect = 0;
+             r.nInsertInfoSize = 1000;
+         },
+         ERR_INVALIDSETTING,
          [](const VelaConfig &, const VelaConfig &a) { return a.bAutoReconnect == 0 && a.nInsertInfoSize == 1000; }},
         {"wrong version stores nothing",
-         [](VelaConfig &r) { r.wVersion = 3; r.nCodePage = 932; }, ERR_VERSION,
-         [](const VelaConfig &b, const VelaConfig &a) { return memcmp(&a, &b, sizeof a) == 0; }},
+         [](VelaConfig &r) {
+             r.wVersion = 3;
+             r.nCodePage = 932;
+         },
+         ERR_VERSION, [](const VelaConfig &b, const VelaConfig &a) { return memcmp(&a, &b, sizeof a) == 0; }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -155,20 +197,32 @@ TEST_F(Settings, SetParamChecksTheWholeValue) {
         intptr_t value;
         int32_t result;
     } cases[] = {
-        {VELA_PARAM_PITCH, 9, ERR_NONE},          {VELA_PARAM_PITCH, 10, ERR_INVALIDSETTING},
-        {VELA_PARAM_PITCH, -1, ERR_INVALIDSETTING}, {VELA_PARAM_PITCH, 0x10005, ERR_INVALIDSETTING},
-        {VELA_PARAM_IDLETIME, 60, ERR_NONE},       {VELA_PARAM_IDLETIME, 61, ERR_INVALIDSETTING},
-        {VELA_PARAM_CODEPAGE, 65001, ERR_NONE},    {VELA_PARAM_CODEPAGE, 1234, ERR_INVALIDSETTING},
-        {VELA_PARAM_DOMAIN, 3, ERR_NONE},          {VELA_PARAM_DOMAIN, 5, ERR_INVALIDSETTING},
+        {VELA_PARAM_PITCH, 9, ERR_NONE},
+        {VELA_PARAM_PITCH, 10, ERR_INVALIDSETTING},
+        {VELA_PARAM_PITCH, -1, ERR_INVALIDSETTING},
+        {VELA_PARAM_PITCH, 0x10005, ERR_INVALIDSETTING},
+        {VELA_PARAM_IDLETIME, 60, ERR_NONE},
+        {VELA_PARAM_IDLETIME, 61, ERR_INVALIDSETTING},
+        {VELA_PARAM_CODEPAGE, 65001, ERR_NONE},
+        {VELA_PARAM_CODEPAGE, 1234, ERR_INVALIDSETTING},
+        {VELA_PARAM_DOMAIN, 3, ERR_NONE},
+        {VELA_PARAM_DOMAIN, 5, ERR_INVALIDSETTING},
         {VELA_PARAM_DOMAIN, 35, ERR_INVALIDSETTING},
-        {VELA_PARAM_AUTORECONNECT, 1, ERR_NONE},   {VELA_PARAM_AUTORECONNECT, 2, ERR_INVALIDSETTING},
-        {VELA_PARAM_BACKAUDIO, 10000, ERR_NONE},   {VELA_PARAM_BACKAUDIO, 10001, ERR_INVALIDSETTING},
+        {VELA_PARAM_AUTORECONNECT, 1, ERR_NONE},
+        {VELA_PARAM_AUTORECONNECT, 2, ERR_INVALIDSETTING},
+        {VELA_PARAM_BACKAUDIO, 10000, ERR_NONE},
+        {VELA_PARAM_BACKAUDIO, 10001, ERR_INVALIDSETTING},
         {VELA_PARAM_BACKAUDIOFLAG, 0xFFFF, ERR_INVALIDSETTING},
-        {VELA_PARAM_VOICEBUFSIZE, 0, ERR_NONE},    {VELA_PARAM_VOICEBUFSIZE, 15, ERR_INVALIDSETTING},
-        {VELA_PARAM_VOICEBUFSIZE, 8192, ERR_NONE}, {VELA_PARAM_INSERTINFOSIZE, 1001, ERR_INVALIDSETTING},
-        {VELA_PARAM_TAGMODE, 4, ERR_NONE},         {VELA_PARAM_TAGMODE, 5, ERR_INVALIDSETTING},
-        {VELA_PARAM_TRYTIMES, 100, ERR_NONE},      {VELA_PARAM_TRYTIMES, 101, ERR_INVALIDSETTING},
-        {19, 0, ERR_INVALIDPARAM},                 {-1, 0, ERR_INVALIDPARAM},
+        {VELA_PARAM_VOICEBUFSIZE, 0, ERR_NONE},
+        {VELA_PARAM_VOICEBUFSIZE, 15, ERR_INVALIDSETTING},
+        {VELA_PARAM_VOICEBUFSIZE, 8192, ERR_NONE},
+        {VELA_PARAM_INSERTINFOSIZE, 1001, ERR_INVALIDSETTING},
+        {VELA_PARAM_TAGMODE, 4, ERR_NONE},
+        {VELA_PARAM_TAGMODE, 5, ERR_INVALIDSETTING},
+        {VELA_PARAM_TRYTIMES, 100, ERR_NONE},
+        {VELA_PARAM_TRYTIMES, 101, ERR_INVALIDSETTING},
+        {19, 0, ERR_INVALIDPARAM},
+        {-1, 0, ERR_INVALIDPARAM},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "param " << c.param << " value " << c.value);
@@ -217,9 +271,8 @@ TEST_F(Settings, GetParamWidensByTheFieldsSign) {
         int32_t param;
         uint32_t value;
     } cases[] = {
-        {VELA_PARAM_PITCH, 0xFFFFFFFFu},     {VELA_PARAM_DOMAIN, 0xFFFFFFFEu},
-        {VELA_PARAM_CODEPAGE, 65001u},       {VELA_PARAM_BACKAUDIOFLAG, 0xFFFFu},
-        {VELA_PARAM_SPEED, 5u},
+        {VELA_PARAM_PITCH, 0xFFFFFFFFu},     {VELA_PARAM_DOMAIN, 0xFFFFFFFEu}, {VELA_PARAM_CODEPAGE, 65001u},
+        {VELA_PARAM_BACKAUDIOFLAG, 0xFFFFu}, {VELA_PARAM_SPEED, 5u},
     };
     for (const Case &c : cases) {
         uint32_t got = 0;

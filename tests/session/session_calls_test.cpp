@@ -109,9 +109,8 @@ TEST_F(SessionCalls, RefusedTextIsTracedAtDetailLevelOnly) {
 }
 
 TEST_F(SessionCalls, EachFormatReportsItsBitsAndRate) {
-    const int32_t expected[FORMAT_COUNT][2] = {{16, 16000}, {4, 6000},   {4, 8000},   {8, 8000},
-                                               {8, 8000},   {8, 8000},   {16, 8000},  {8, 16000},
-                                               {16, 16000}, {8, 11025},  {16, 11025}};
+    const int32_t expected[FORMAT_COUNT][2] = {{16, 16000}, {4, 6000},  {4, 8000},   {8, 8000},  {8, 8000},  {8, 8000},
+                                               {16, 8000},  {8, 16000}, {16, 16000}, {8, 11025}, {16, 11025}};
     for (int32_t f = 0; f < FORMAT_COUNT; ++f) {
         uint32_t id = 0;
         int32_t bits = 0, rate = 0;

@@ -65,8 +65,7 @@ private:
 // Vela.cfg in the module directory, removed again on destruction.
 class VelaCfg {
 public:
-    explicit VelaCfg(const std::string &items)
-        : path_(vela::ModuleDirectory() + "/Vela.cfg") {
+    explicit VelaCfg(const std::string &items) : path_(vela::ModuleDirectory() + "/Vela.cfg") {
         WriteFile(path_, "[SOFTWARE\\Corvana\\Vela4_Professional]\n" + items);
     }
     ~VelaCfg() { std::filesystem::remove(path_); }

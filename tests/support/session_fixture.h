@@ -91,9 +91,9 @@ struct EngineProbe {
 
 struct Pulled {
     int32_t rc = -1;
-    std::vector<uint8_t> audio;     // after the reserve
+    std::vector<uint8_t> audio;  // after the reserve
     std::vector<InsertInfo> info;
-    uint8_t *buffer = nullptr;      // start of the buffer handed out
+    uint8_t *buffer = nullptr;  // start of the buffer handed out
     uint32_t readBytes = 0;
 };
 
