@@ -3,8 +3,8 @@
 // closes again (no CMD_BYE).
 #include <cstring>
 
-#include "catalogue/guid.h"
-#include "catalogue/remote_queries.h"
+#include "base/guid.h"
+#include "remote/remote_queries.h"
 #include "remote/connection.h"
 
 namespace vela {

@@ -2,7 +2,7 @@
 // from the library's global state.
 #include <cstring>
 
-#include "api/globals.h"
+#include "runtime/runtime.h"
 #include "remote/connection.h"
 
 namespace vela {

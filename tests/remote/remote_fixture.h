@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <string>
 
-#include "api/globals.h"
+#include "runtime/runtime.h"
 #include "log/log_message.h"
 #include "remote/blocking_socket.h"
 #include "remote/connection.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "catalogue/remote_queries.h"
+#include "remote/remote_queries.h"
 #include "remote_fixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "api/globals.h"
+#include "runtime/runtime.h"
 #include "script_server.h"
 
 namespace {
