@@ -101,6 +101,11 @@ int32_t ReceiveBlock(RemoteSession &remote, const RemoteRequest &request, uint32
 
 int32_t ServiceGetData(COSBlockingSocket *sock, void *pBuf, uint32_t *pdwLen, uint32_t *pdwReadPos,
                        InsertInfo *pInfo, int32_t *pnInfo) {
+    // Nothing is reported delivered unless a block arrives.
+    const uint32_t capacity = *pdwLen;
+    const int32_t infoCapacity = pnInfo ? *pnInfo : 0;
+    *pdwLen = 0;
+    if (pInfo && pnInfo) *pnInfo = 0;
     Packet reply;
     try {
         reply.assign(1024, 0);
@@ -120,7 +125,7 @@ int32_t ServiceGetData(COSBlockingSocket *sock, void *pBuf, uint32_t *pdwLen, ui
         LogMessage(1, "ServiceGetData Error: nLen <= 0 || pPack->m_dwID != Vela_ID .\n");
         return ERR_RECEIVE;
     }
-    const uint32_t maxLen = MaxDataReplyLen(*pdwLen);
+    const uint32_t maxLen = MaxDataReplyLen(capacity);
     if (h.m_dwLen > maxLen) {
         LogMessage(1, "ServiceGetData Error: m_dwLen(%u) is more than a block can carry (%u) .\n", h.m_dwLen,
                    maxLen);
@@ -159,13 +164,13 @@ int32_t ServiceGetData(COSBlockingSocket *sock, void *pBuf, uint32_t *pdwLen, ui
         return ERR_RECEIVE;
     }
     if (block.dwAudioLen > 0) {
+        *pdwLen = capacity;
+        if (pnInfo) *pnInfo = infoCapacity;
         DeliverDataBlock(block, pBuf, pdwLen, pInfo, pnInfo);
         if (pdwReadPos) *pdwReadPos = block.dwReadPos;
         LogMessage(2, "ServicegetData: Return code is ERR_MORETEXT\n");
         return ERR_MORETEXT;
     }
-    *pdwLen = 0;
-    if (pInfo && pnInfo) *pnInfo = 0;
     const int32_t rc = EndBlockResult(block.dwCode);
     if (rc == ERR_NONE) {
         LogMessage(3, "ServicegetData: Return code is ERR_NONE\n");

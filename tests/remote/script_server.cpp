@@ -20,10 +20,15 @@ bool WaitReadable(int fd, int ms) {
     return ::poll(&p, 1, ms) > 0;
 }
 
-// Reads exactly n bytes (false at end of stream, error or 5 s of silence).
-bool ReadExact(int fd, uint8_t *p, size_t n) {
+// Reads exactly n bytes (false at end of stream, error, 5 s of silence or
+// when the server stops).
+bool ReadExact(int fd, uint8_t *p, size_t n, const std::atomic<bool> &stop) {
     while (n > 0) {
-        if (!WaitReadable(fd, 5000)) return false;
+        int waited = 0;
+        while (!WaitReadable(fd, 10)) {
+            waited += 10;
+            if (stop || waited >= 5000) return false;
+        }
         const ssize_t got = ::recv(fd, p, n, 0);
         if (got <= 0) return false;
         p += got;
@@ -32,13 +37,13 @@ bool ReadExact(int fd, uint8_t *p, size_t n) {
     return true;
 }
 
-bool ReadPacket(int fd, Bytes *out) {
+bool ReadPacket(int fd, Bytes *out, const std::atomic<bool> &stop) {
     Bytes head(12);
-    if (!ReadExact(fd, head.data(), 12)) return false;
+    if (!ReadExact(fd, head.data(), 12, stop)) return false;
     const uint32_t len = GetBE32(head, 8);
     if (len < 12 || len > kMaxRequest) return false;
     head.resize(len);
-    if (!ReadExact(fd, head.data() + 12, len - 12)) return false;
+    if (!ReadExact(fd, head.data() + 12, len - 12, stop)) return false;
     *out = std::move(head);
     return true;
 }
@@ -176,7 +181,7 @@ void ScriptServer::Serve(int fd, const Script &script, std::vector<Bytes> &got) 
             break;
         case Step::Read: {
             Bytes p;
-            if (!ReadPacket(fd, &p)) return;
+            if (!ReadPacket(fd, &p, stop_)) return;
             got.push_back(std::move(p));
             break;
         }
@@ -198,7 +203,7 @@ void ScriptServer::Serve(int fd, const Script &script, std::vector<Bytes> &got) 
             return;
         case Step::ReadToEnd: {
             Bytes p;
-            while (ReadPacket(fd, &p)) got.push_back(std::move(p));
+            while (ReadPacket(fd, &p, stop_)) got.push_back(std::move(p));
             return;
         }
         }
