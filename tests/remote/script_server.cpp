@@ -48,13 +48,14 @@ bool ReadPacket(int fd, Bytes *out, const std::atomic<bool> &stop) {
     return true;
 }
 
-// Waits ms milliseconds; false as soon as the client has closed.
+// Waits ms milliseconds, dropping what the client sends meanwhile; false as
+// soon as the client has closed.
 bool PauseWhileConnected(int fd, int ms) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < end) {
-        uint8_t byte;
-        if (::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (!WaitReadable(fd, 2)) continue;
+        uint8_t drop[512];
+        if (::recv(fd, drop, sizeof drop, MSG_DONTWAIT) == 0) return false;
     }
     return true;
 }
