@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "api/inner.h"
+#include "base/bounded_copy.h"
 #include "base/guid.h"
 #include "catalogue/catalogue.h"
 #include "engine/engine.h"
@@ -13,18 +14,10 @@
 namespace vela {
 namespace {
 
-// Copies a NUL-terminated text into a fixed field, cut to fit.
-template <size_t N>
-void CopyField(char (&dst)[N], const char *src) {
-    size_t n = strnlen(src, N - 1);
-    memcpy(dst, src, n);
-    dst[n] = '\0';
-}
-
 void FillVoiceAttribute(const VoiceEntry &v, VelaVoiceAttribute *out) {
     VelaVoiceAttribute a;
     memset(&a, 0, sizeof a);
-    CopyField(a.szName, v.szName);
+    CopyBounded(a.szName, v.szName);
     static_assert(sizeof a.szVoiceID >= kGuidTextLen + 1, "voice ID text fits");
     FormatGuidText(v.guid, a.szVoiceID);
     a.nVersion = static_cast<uint8_t>(v.wVersion & 0xFF);
@@ -35,8 +28,8 @@ void FillVoiceAttribute(const VoiceEntry &v, VelaVoiceAttribute *out) {
     const auto &engines = TheCatalogue().engines;
     if (v.nEngineIndex >= 0 && static_cast<size_t>(v.nEngineIndex) < engines.size()) {
         const EngineEntry &e = engines[static_cast<size_t>(v.nEngineIndex)];
-        CopyField(a.szVendor, e.szCompany);
-        CopyField(a.szDLLName, e.szLibPath);
+        CopyBounded(a.szVendor, e.szCompany);
+        CopyBounded(a.szDLLName, e.szLibPath);
         a.dwVersionMS = e.dwVersionMS;
         a.dwVersionLS = e.dwVersionLS;
     }
@@ -47,9 +40,9 @@ void FillLanguageAttribute(const LanguageEntry &l, VelaLanguageAttribute *out) {
     VelaLanguageAttribute a;
     memset(&a, 0, sizeof a);
     a.nValue = l.nValue;
-    CopyField(a.szName, l.szName);
-    CopyField(a.szEnglishName, l.szEnglishName);
-    CopyField(a.szXMLLang, l.szXMLLang);  // cut to 255 characters
+    CopyBounded(a.szName, l.szName);
+    CopyBounded(a.szEnglishName, l.szEnglishName);
+    CopyBounded(a.szXMLLang, l.szXMLLang);  // cut to 255 characters
     memcpy(out, &a, sizeof a);
 }
 
@@ -57,8 +50,8 @@ void FillDomainAttribute(const DomainEntry &d, VelaDomainAttribute *out) {
     VelaDomainAttribute a;
     memset(&a, 0, sizeof a);
     a.nValue = d.nValue;
-    CopyField(a.szName, d.szName);
-    CopyField(a.szEnglishName, d.szEnglishName);
+    CopyBounded(a.szName, d.szName);
+    CopyBounded(a.szEnglishName, d.szEnglishName);
     memcpy(out, &a, sizeof a);
 }
 

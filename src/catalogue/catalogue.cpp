@@ -28,16 +28,12 @@ namespace {
 // Definition files are small; anything larger is not read.
 constexpr size_t kMaxDefinitionFile = 1u << 20;
 
-struct FreeDeleter {
-    void operator()(char *p) const { free(p); }
-};
-
 // Reads every file of one kind in dir and hands it to the kind's handler.
 void ReadFilesOfKind(Catalogue &cat, const std::string &dir, const DefinitionKind &kind) {
     for (const std::string &name : ListFilesWithExtension(dir, kind.ext)) {
         std::string path = dir + "/" + name;
         size_t size = 0;
-        std::unique_ptr<char, FreeDeleter> text(ReadWholeFile(path.c_str(), &size, kMaxDefinitionFile));
+        FileBuffer text(ReadWholeFile(path.c_str(), kMaxDefinitionFile, &size));
         if (!text) continue;
         if (!kind.handler(cat, dir, text.get(), size))
             LogMessage(1, "Find %s File %s, But Parse Error!\n", kind.ext, path.c_str());

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/path.h"
+
 namespace vela {
 namespace {
 
@@ -67,8 +69,7 @@ ReadResult ReadPathElement(TextRange range, const char *tag, const std::string &
     char text[260];
     ReadResult r = ReadTextElement(range, tag, text, sizeof text);
     if (r != ReadResult::Ok) return r;
-    for (char *p = text; *p; ++p)
-        if (*p == '\\') *p = '/';
+    ToForwardSlashes(text);
     bool relative = text[0] != '\0' && text[0] != '/' && text[1] != ':';
     std::string path = relative ? dir + "/" + text : std::string(text);
     if (path.size() >= 260) return ReadResult::TooLong;

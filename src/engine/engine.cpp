@@ -12,6 +12,7 @@
 #include <string>
 
 #include "base/guid.h"
+#include "base/path.h"
 #include "catalogue/catalogue.h"
 #include "log/log_message.h"
 
@@ -54,15 +55,6 @@ void ForgetLibrary(EngineEntry &e) {
     e.pfnSessionGetData = nullptr;
     e.pfnSessionStop = nullptr;
     e.pfnEnd = nullptr;
-}
-
-// The engine's directory: its path cut at the last separator ('/' or, for
-// catalogues written on Windows, '\').
-std::string EngineDirectory(const char *path) {
-    const char *slash = strrchr(path, '/');
-    const char *back = strrchr(path, '\\');
-    const char *cut = (back && (!slash || back > slash)) ? back : slash;
-    return cut ? std::string(path, static_cast<size_t>(cut - path)) : std::string();
 }
 
 bool ValidVoiceIndex(int32_t nVoiceIndex) {
@@ -128,7 +120,7 @@ bool EngineInitLocked(int32_t nEngineIndex) {
         for (const DomainEntry &d : cat.domains) e.pfnSetDomainInfo(d.nValue, d.szEnglishName);
     }
 
-    const std::string dir = EngineDirectory(e.szLibPath);
+    const std::string dir = PathDirectory(e.szLibPath);
     const int32_t rc = e.pfnInit(dir.c_str(), TTSENGINE_INTERFACE_VERSION);
     if (rc != 0) {
         LogMessage(1, "EngineInit: TTSENGINE_Init Error: %d! EngineDLL: %s\n", rc, e.szLibPath);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "base/file.h"
 #include "base/guid.h"
 #include "catalogue/catalogue.h"
 #include "engine/engine.h"
@@ -30,10 +31,6 @@ int32_t PreloadVoice(const char *pszVoiceID) {
 
 namespace {
 
-struct FileCloser {
-    void operator()(FILE *f) const { fclose(f); }
-};
-
 // Removes a trailing line feed and then a trailing carriage return, so that
 // lists written with CR LF line ends read the same as LF ones.
 void TrimLineEnd(char *line) {
@@ -47,7 +44,7 @@ void TrimLineEnd(char *line) {
 void RunPreloadList(const char *libDir) {
     char path[260];
     const int n = snprintf(path, sizeof path, "%s/preload.lst", libDir ? libDir : "");
-    std::unique_ptr<FILE, FileCloser> file;
+    FilePtr file;
     if (n > 0 && static_cast<size_t>(n) < sizeof path) file.reset(fopen(path, "r"));
     if (!file) {
         LogMessage(3, "No Preload.lst, just return.\n");
