@@ -22,7 +22,7 @@ inline const char *Shown(const Check &c, const char *s, const char *unreadable) 
     return c.ok ? (s ? s : "(null)") : unreadable;
 }
 
-constexpr size_t kPath = 260;
+constexpr size_t kPath = VELA_PATH_LEN;
 constexpr size_t kVoiceId = 40;
 
 }  // namespace

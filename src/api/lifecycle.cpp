@@ -103,7 +103,7 @@ int32_t FirstInit(const char *pcszLibPath) {
     read.nResourceLang = g.nResourceLang;
     int32_t r = ReadVelaCfgForInit(&read);
     if (r != ERR_NONE) {
-        LogMessage(1, "Init: Open Vela.cfg failed: %d\n", r);
+        LogMessage(kLogError, "Init: Open Vela.cfg failed: %d\n", r);
         return ERR_CONFIGFILE;
     }
     CopyBounded(g.szLibPath, read.szLibPath);
@@ -112,9 +112,9 @@ int32_t FirstInit(const char *pcszLibPath) {
     if (pcszLibPath && pcszLibPath[0] && strnlen(pcszLibPath, kPathLen) < kPathLen)
         CopyBounded(g.szLibPath, pcszLibPath);
     else
-        LogMessage(3, "Init: Use LibPath From Registry: %s\n", g.szLibPath);
+        LogMessage(kLogDetail, "Init: Use LibPath From Registry: %s\n", g.szLibPath);
     if (!g.szLibPath[0]) CopyBounded(g.szLibPath, ExecutableDirectory());
-    LogMessage(2, "szAppName: %s", g.szLibPath);
+    LogMessage(kLogTrace, "szAppName: %s", g.szLibPath);
 
     const std::string path = g.szLibPath;
     const size_t colon = path.find(':');
@@ -122,7 +122,7 @@ int32_t FirstInit(const char *pcszLibPath) {
     r = (colon != std::string::npos && colon != 1) ? EnterRemoteMode(path, colon) : EnterLocalMode();
     if (r != ERR_NONE) return r;
 
-    LogMessage(2, "g_bRemote= %d\n", g.bRemote.load());
+    LogMessage(kLogTrace, "g_bRemote= %d\n", g.bRemote.load());
     CreateVoiceLock();
     g.bInitialised = 1;
     RunPreloadList(g.szLibPath);
@@ -148,7 +148,7 @@ int32_t inner::Init(const char *pcszLibPath) {
     Runtime &g = G();
     std::lock_guard<std::mutex> lock(g.initLock);
     if (g.nRefCount != 0) {
-        LogMessage(3, "_Vela_Init: Already Initialized, Current RefCount: %d\n", g.nRefCount);
+        LogMessage(kLogDetail, "_Vela_Init: Already Initialized, Current RefCount: %d\n", g.nRefCount);
         ++g.nRefCount;
         return ERR_ALREADYINIT;
     }
@@ -161,11 +161,11 @@ int32_t inner::End() {
     Runtime &g = G();
     std::lock_guard<std::mutex> lock(g.initLock);
     if (g.nRefCount <= 0) {
-        LogMessage(1, "_Vela_End: RefCount %d,  <= 0, \n", g.nRefCount);
+        LogMessage(kLogError, "_Vela_End: RefCount %d,  <= 0, \n", g.nRefCount);
         return ERR_NOTINIT;
     }
     if (g.nRefCount > 1) {
-        LogMessage(3, "_Vela_End: Not really ended, Current RefCount: %d\n", g.nRefCount);
+        LogMessage(kLogDetail, "_Vela_End: Not really ended, Current RefCount: %d\n", g.nRefCount);
         --g.nRefCount;
         return ERR_NONE;
     }

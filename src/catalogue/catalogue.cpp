@@ -36,7 +36,7 @@ void ReadFilesOfKind(Catalogue &cat, const std::string &dir, const DefinitionKin
         FileBuffer text(ReadWholeFile(path.c_str(), kMaxDefinitionFile, &size));
         if (!text) continue;
         if (!kind.handler(cat, dir, text.get(), size))
-            LogMessage(1, "Find %s File %s, But Parse Error!\n", kind.ext, path.c_str());
+            LogMessage(kLogError, "Find %s File %s, But Parse Error!\n", kind.ext, path.c_str());
     }
 }
 
@@ -51,7 +51,8 @@ void ScanDirectory(Catalogue &cat, const std::string &dir, std::set<std::pair<de
 }
 
 void AddToPath(const std::string &dir) {
-    if (!AddDirectoryToPath(dir.c_str())) LogMessage(2, "Add %s to PATH environment variable failed", dir.c_str());
+    if (!AddDirectoryToPath(dir.c_str()))
+        LogMessage(kLogTrace, "Add %s to PATH environment variable failed", dir.c_str());
 }
 
 std::string DirectoryPart(const char *path) {

@@ -116,12 +116,12 @@ bool ReadVoiceFile(Catalogue &cat, const std::string &dir, const char *text, siz
     if (FindElement(WholeText(text, size), "Voice", &voice) != ElementResult::Found) return false;
     auto v = std::make_unique<VoiceEntry>();
 
-    char guidText[260];
+    char guidText[VELA_PATH_LEN];
     if (ReadTextElement(voice, "GUID", guidText, sizeof guidText) != ReadResult::Ok) return false;
     if (!ParseGuidText(guidText, &v->guid)) return false;
     if (ReadTextElement(voice, "Name", v->szName, sizeof v->szName) != ReadResult::Ok) return false;
 
-    char language[260];
+    char language[VELA_PATH_LEN];
     if (ReadTextElement(voice, "Language", language, sizeof language) != ReadResult::Ok) return false;
     int32_t li = -1;
     for (size_t i = 0; i < cat.languages.size() && li < 0; ++i)

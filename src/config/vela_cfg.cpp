@@ -119,7 +119,7 @@ void ReadLibPath(ConfigParamSource *src, InitSettings &g) {
     const std::string moduleDir = ModuleDirectory();
     char path[kPathLen];
     if (!ReadText(src, "LibPath4", path, sizeof path)) {
-        LogMessage(1, "ReadRegister:Not find LibPath4 in Vela.cfg , use vela_ml current path(%s) \n",
+        LogMessage(kLogError, "ReadRegister:Not find LibPath4 in Vela.cfg , use vela_ml current path(%s) \n",
                    moduleDir.c_str());
         CopyBounded(g.szLibPath, sizeof g.szLibPath, moduleDir);
         return;
@@ -127,7 +127,7 @@ void ReadLibPath(ConfigParamSource *src, InitSettings &g) {
     ToForwardSlashes(path);
     struct stat st;
     if (stat(path, &st) != 0) {
-        LogMessage(1, "ReadRegister:LibPath4(%s) can't access (%s), use vela_ml current path(%s) \n", path,
+        LogMessage(kLogError, "ReadRegister:LibPath4(%s) can't access (%s), use vela_ml current path(%s) \n", path,
                    strerror(errno), moduleDir.c_str());
         CopyBounded(g.szLibPath, sizeof g.szLibPath, moduleDir);
         return;
@@ -215,7 +215,7 @@ int32_t ReadVelaCfgForInit(InitSettings *settings) {
 
 int32_t ReadVelaCfgForInitFrom(const char *cfg, InitSettings *settings) {
     if (!cfg || !cfg[0] || !CanOpenForReading(cfg)) {
-        LogMessage(1, "ReadRegister: Open Vela.cfg(%s) failed: %d\n", cfg ? cfg : "", ERR_CONFIGFILE);
+        LogMessage(kLogError, "ReadRegister: Open Vela.cfg(%s) failed: %d\n", cfg ? cfg : "", ERR_CONFIGFILE);
         return ERR_CONFIGFILE;
     }
     ConfigParamSource *raw = nullptr;

@@ -24,7 +24,7 @@ int32_t PreloadVoice(const char *pszVoiceID) {
     if (!VoiceInitByGuid(guid, &nEngine)) return ERR_VOICEINIT;
     Catalogue &cat = TheCatalogue();
     if (nEngine < 0 || static_cast<size_t>(nEngine) >= cat.engines.size()) return ERR_VOICEINIT;
-    PFN_TTSENGINE_LoadVoice load = cat.engines[static_cast<size_t>(nEngine)].pfnLoadVoice;
+    PFN_TTSENGINE_LoadVoice load = cat.engines[static_cast<size_t>(nEngine)].pfnLoadVoice();
     if (!load) return ERR_VOICEINIT;
     return load(guid, 0);
 }
@@ -42,12 +42,12 @@ void TrimLineEnd(char *line) {
 }  // namespace
 
 void RunPreloadList(const char *libDir) {
-    char path[260];
+    char path[VELA_PATH_LEN];
     const int n = snprintf(path, sizeof path, "%s/preload.lst", libDir ? libDir : "");
     FilePtr file;
     if (n > 0 && static_cast<size_t>(n) < sizeof path) file.reset(fopen(path, "r"));
     if (!file) {
-        LogMessage(3, "No Preload.lst, just return.\n");
+        LogMessage(kLogDetail, "No Preload.lst, just return.\n");
         return;
     }
     // Lines are read in pieces of at most 255 characters.
@@ -62,13 +62,13 @@ void RunPreloadList(const char *libDir) {
         } else {
             const int32_t index = VoiceIndexByName(line);
             if (index < 0) {
-                LogMessage(1, "Preload {%s}, but dont know it!\n", line);
+                LogMessage(kLogError, "Preload {%s}, but dont know it!\n", line);
                 continue;
             }
             FormatGuidText(TheCatalogue().voices[static_cast<size_t>(index)]->guid, id);
         }
-        LogMessage(3, "Now Preload {%s}!\n", id);
-        if (PreloadVoice(id) != ERR_NONE) LogMessage(1, "Preload {%s} Error!\n", id);
+        LogMessage(kLogDetail, "Now Preload {%s}!\n", id);
+        if (PreloadVoice(id) != ERR_NONE) LogMessage(kLogError, "Preload {%s} Error!\n", id);
     }
 }
 
