@@ -84,7 +84,7 @@ int32_t inner::GetVoiceAttributeByID(const char *pszVoiceID, VelaVoiceAttribute 
     if (IsRemote()) return RemoteGetVoiceAttributeByID(pszVoiceID, pAttribute);
     VelaGuid g;
     if (!ParseGuidText(pszVoiceID, &g)) return ERR_INVALIDPARAM;
-    int32_t i = VoiceIndexByGuid(g);
+    int32_t i = VoiceIndexByGuid(TheCatalogue(), g);
     if (i < 0) return ERR_INVALIDPARAM;
     FillVoiceAttribute(*TheCatalogue().voices[static_cast<size_t>(i)], pAttribute);
     return ERR_NONE;
@@ -95,7 +95,7 @@ int32_t inner::IsVoiceSupported(const char *pszVoiceID) {
     VelaGuid g;
     if (!ParseGuidText(pszVoiceID, &g)) return 0;
     if (IsRemote()) return RemoteIsVoiceSupported(pszVoiceID);
-    return VoiceIndexByGuid(g) >= 0 ? 1 : 0;
+    return VoiceIndexByGuid(TheCatalogue(), g) >= 0 ? 1 : 0;
 }
 
 int32_t inner::FindVoice(int32_t nLanguage, int32_t nGender, int32_t nAge, const char *szName, int32_t nDomain,
@@ -103,8 +103,8 @@ int32_t inner::FindVoice(int32_t nLanguage, int32_t nGender, int32_t nAge, const
     if (!IsInitialised()) return ERR_NOTINIT;
     if (!pszVoiceID) return ERR_INVALIDPARAM;
     if (IsRemote()) return RemoteFindVoice(nLanguage, nGender, nAge, szName, nDomain, pszVoiceID, pwMatchFlag);
-    if (nLanguage != -1 && LanguageIndexByValue(nLanguage) < 0) return ERR_NOVOICE;
-    if (nDomain != -1 && DomainIndexByValue(nDomain) < 0) return ERR_NOVOICE;
+    if (nLanguage != -1 && LanguageIndexByValue(TheCatalogue(), nLanguage) < 0) return ERR_NOVOICE;
+    if (nDomain != -1 && DomainIndexByValue(TheCatalogue(), nDomain) < 0) return ERR_NOVOICE;
     if (nGender < -1 || nGender > 2 || nAge < -1 || nAge > 4) return ERR_NOVOICE;
     VelaGuid g;
     uint16_t level = 0;
@@ -135,7 +135,7 @@ int32_t inner::GetLangAttributeByValue(int32_t nValue, VelaLanguageAttribute *pA
     if (!IsInitialised()) return ERR_NOTINIT;
     if (!pAttribute) return ERR_INVALIDPARAM;
     if (IsRemote()) return RemoteGetLangAttributeByValue(nValue, pAttribute);
-    int32_t i = LanguageIndexByValue(nValue);
+    int32_t i = LanguageIndexByValue(TheCatalogue(), nValue);
     if (i < 0) return ERR_INVALIDPARAM;
     FillLanguageAttribute(TheCatalogue().languages[static_cast<size_t>(i)], pAttribute);
     return ERR_NONE;
@@ -161,7 +161,7 @@ int32_t inner::GetDomainAttributeByValue(int32_t nValue, VelaDomainAttribute *pA
     if (!IsInitialised()) return ERR_NOTINIT;
     if (!pAttribute) return ERR_INVALIDPARAM;
     if (IsRemote()) return RemoteGetDomainAttributeByValue(nValue, pAttribute);
-    int32_t i = DomainIndexByValue(nValue);
+    int32_t i = DomainIndexByValue(TheCatalogue(), nValue);
     if (i < 0) return ERR_INVALIDPARAM;
     FillDomainAttribute(TheCatalogue().domains[static_cast<size_t>(i)], pAttribute);
     return ERR_NONE;

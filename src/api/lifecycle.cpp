@@ -86,7 +86,7 @@ int32_t EnterLocalMode() {
         return ERR_INVALIDPARAM;
     }
     VelaGuid current;
-    if (!ParseGuidText(g.config.VoiceID, &current) || VoiceIndexByGuid(current) < 0) {
+    if (!ParseGuidText(g.config.VoiceID, &current) || VoiceIndexByGuid(TheCatalogue(), current) < 0) {
         char id[kGuidTextLen + 1];
         FormatGuidText(cat.voices.front()->guid, id);
         memset(g.config.VoiceID, 0, sizeof g.config.VoiceID);

@@ -112,17 +112,17 @@ void ClearCatalogue() {
     ADLIB_FreeAudioItems();
 }
 
-int32_t LanguageValueByEnglishName(const char *name) {
+int32_t LanguageValueByEnglishName(const Catalogue &cat, const char *name) {
     if (!name) return -1;
-    for (const LanguageEntry &l : TheCatalogue().languages)
+    for (const LanguageEntry &l : cat.languages)
         if (strcasecmp(l.szEnglishName, name) == 0) return l.nValue;
     return -1;
 }
 
-int32_t LanguageValueByTag(const char *tag) {
+int32_t LanguageValueByTag(const Catalogue &cat, const char *tag) {
     if (!tag || !*tag) return -1;
     const size_t tagLen = strlen(tag);
-    for (const LanguageEntry &l : TheCatalogue().languages) {
+    for (const LanguageEntry &l : cat.languages) {
         const char *p = l.szXMLLang;
         while (*p) {
             const char *semi = strchr(p, ';');
@@ -135,45 +135,45 @@ int32_t LanguageValueByTag(const char *tag) {
     return -1;
 }
 
-int32_t LanguageIndexByValue(int32_t value) {
-    const auto &t = TheCatalogue().languages;
+int32_t LanguageIndexByValue(const Catalogue &cat, int32_t value) {
+    const auto &t = cat.languages;
     for (size_t i = 0; i < t.size(); ++i)
         if (t[i].nValue == value) return static_cast<int32_t>(i);
     return -1;
 }
 
-int32_t DomainValueByEnglishName(const char *name) {
+int32_t DomainValueByEnglishName(const Catalogue &cat, const char *name) {
     if (!name) return -1;
-    for (const DomainEntry &d : TheCatalogue().domains)
+    for (const DomainEntry &d : cat.domains)
         if (strcasecmp(d.szEnglishName, name) == 0) return d.nValue;
     return -1;
 }
 
-int32_t DomainIndexByValue(int32_t value) {
-    const auto &t = TheCatalogue().domains;
+int32_t DomainIndexByValue(const Catalogue &cat, int32_t value) {
+    const auto &t = cat.domains;
     for (size_t i = 0; i < t.size(); ++i)
         if (t[i].nValue == value) return static_cast<int32_t>(i);
     return -1;
 }
 
-int32_t VoiceIndexByName(const char *name) {
+int32_t VoiceIndexByName(const Catalogue &cat, const char *name) {
     if (!name) return -1;
-    const auto &t = TheCatalogue().voices;
+    const auto &t = cat.voices;
     for (size_t i = 0; i < t.size(); ++i)
         if (strcasecmp(t[i]->szName, name) == 0) return static_cast<int32_t>(i);
     return -1;
 }
 
-int32_t VoiceIndexByGuid(const VelaGuid &guid) {
-    const auto &t = TheCatalogue().voices;
+int32_t VoiceIndexByGuid(const Catalogue &cat, const VelaGuid &guid) {
+    const auto &t = cat.voices;
     for (size_t i = 0; i < t.size(); ++i)
         if (GuidEqual(t[i]->guid, guid)) return static_cast<int32_t>(i);
     return -1;
 }
 
-int32_t EngineIndexByPath(const char *path) {
+int32_t EngineIndexByPath(const Catalogue &cat, const char *path) {
     if (!path) return -1;
-    const auto &t = TheCatalogue().engines;
+    const auto &t = cat.engines;
     for (size_t i = 0; i < t.size(); ++i)
         if (strcasecmp(t[i].szLibPath, path) == 0) return static_cast<int32_t>(i);
     return -1;

@@ -110,16 +110,16 @@ void BuildCatalogue(const char *libDir, int32_t resourceLang);
 // Empties every table and frees the audio items.
 void ClearCatalogue();
 
-// Look-ups; -1 when nothing matches. Text compares ignore ASCII case and take
-// the first match in table order.
-int32_t LanguageValueByEnglishName(const char *name);
-int32_t LanguageValueByTag(const char *tag);  // an entry of XMLLang
-int32_t LanguageIndexByValue(int32_t value);
-int32_t DomainValueByEnglishName(const char *name);
-int32_t DomainIndexByValue(int32_t value);
-int32_t VoiceIndexByName(const char *name);
-int32_t VoiceIndexByGuid(const VelaGuid &guid);
-int32_t EngineIndexByPath(const char *path);
+// Look-ups in a catalogue; -1 when nothing matches. Text compares ignore
+// ASCII case and take the first match in table order.
+int32_t LanguageValueByEnglishName(const Catalogue &cat, const char *name);
+int32_t LanguageValueByTag(const Catalogue &cat, const char *tag);  // an entry of XMLLang
+int32_t LanguageIndexByValue(const Catalogue &cat, int32_t value);
+int32_t DomainValueByEnglishName(const Catalogue &cat, const char *name);
+int32_t DomainIndexByValue(const Catalogue &cat, int32_t value);
+int32_t VoiceIndexByName(const Catalogue &cat, const char *name);
+int32_t VoiceIndexByGuid(const Catalogue &cat, const VelaGuid &guid);
+int32_t EngineIndexByPath(const Catalogue &cat, const char *path);
 
 // Voice selection shared by Vela_FindVoice and the markup readers. -1 in a
 // number and a null/empty name mean any. On success stores the GUID and the

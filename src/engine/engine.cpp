@@ -215,7 +215,7 @@ bool VoiceInit(int32_t nVoiceIndex, int32_t *pnEngineIndex) {
 }
 
 bool VoiceInitByGuid(const VelaGuid &guid, int32_t *pnEngineIndex) {
-    const int32_t index = VoiceIndexByGuid(guid);
+    const int32_t index = VoiceIndexByGuid(TheCatalogue(), guid);
     if (index < 0) return false;
     return VoiceInit(index, pnEngineIndex);
 }
@@ -226,7 +226,7 @@ void VoiceEnd(int32_t nVoiceIndex) {
 }
 
 void VoiceEndByGuid(const VelaGuid &guid) {
-    const int32_t index = VoiceIndexByGuid(guid);
+    const int32_t index = VoiceIndexByGuid(TheCatalogue(), guid);
     if (index >= 0) VoiceEnd(index);
 }
 

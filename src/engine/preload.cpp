@@ -18,7 +18,7 @@ int32_t PreloadVoice(const char *pszVoiceID) {
     if (IsRemote()) return ERR_NOVOICE;  // preloading is not forwarded
     VelaGuid guid;
     if (!ParseGuidText(pszVoiceID, &guid)) return ERR_INVALIDPARAM;
-    if (VoiceIndexByGuid(guid) < 0) return ERR_NOVOICE;
+    if (VoiceIndexByGuid(TheCatalogue(), guid) < 0) return ERR_NOVOICE;
     int32_t nEngine = -1;
     // The take is kept: a preloaded voice stays in use until the real end.
     if (!VoiceInitByGuid(guid, &nEngine)) return ERR_VOICEINIT;
@@ -60,7 +60,7 @@ void RunPreloadList(const char *libDir) {
         if (ParseGuidText(line, &guid)) {
             snprintf(id, sizeof id, "%s", line);
         } else {
-            const int32_t index = VoiceIndexByName(line);
+            const int32_t index = VoiceIndexByName(TheCatalogue(), line);
             if (index < 0) {
                 LogMessage(kLogError, "Preload {%s}, but dont know it!\n", line);
                 continue;

@@ -84,7 +84,7 @@ int32_t GetData(VELASESSION *s, int32_t nBufIndex, void **ppVoiceData, uint32_t 
 
     char id[kGuidTextLen + 1];
     FormatGuidText(seg->VoiceGuid, id);
-    const int32_t nVoice = VoiceIndexByGuid(seg->VoiceGuid);
+    const int32_t nVoice = VoiceIndexByGuid(TheCatalogue(), seg->VoiceGuid);
     if (nVoice < 0) {
         LogMessage(kLogError, "GetData: Can not Find index for %s!\n", id);
         return ERR_NOVOICE;
