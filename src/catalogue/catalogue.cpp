@@ -112,11 +112,29 @@ void ClearCatalogue() {
     ADLIB_FreeAudioItems();
 }
 
-int32_t LanguageValueByEnglishName(const Catalogue &cat, const char *name) {
+namespace {
+
+// The value of the first language or domain entry with this English name.
+template <typename Table>
+int32_t ValueByEnglishName(const Table &table, const char *name) {
     if (!name) return -1;
-    for (const LanguageEntry &l : cat.languages)
-        if (strcasecmp(l.szEnglishName, name) == 0) return l.nValue;
+    for (const auto &e : table)
+        if (strcasecmp(e.szEnglishName, name) == 0) return e.nValue;
     return -1;
+}
+
+// The index of the first language or domain entry with this value.
+template <typename Table>
+int32_t IndexByValue(const Table &table, int32_t value) {
+    for (size_t i = 0; i < table.size(); ++i)
+        if (table[i].nValue == value) return static_cast<int32_t>(i);
+    return -1;
+}
+
+}  // namespace
+
+int32_t LanguageValueByEnglishName(const Catalogue &cat, const char *name) {
+    return ValueByEnglishName(cat.languages, name);
 }
 
 int32_t LanguageValueByTag(const Catalogue &cat, const char *tag) {
@@ -135,26 +153,13 @@ int32_t LanguageValueByTag(const Catalogue &cat, const char *tag) {
     return -1;
 }
 
-int32_t LanguageIndexByValue(const Catalogue &cat, int32_t value) {
-    const auto &t = cat.languages;
-    for (size_t i = 0; i < t.size(); ++i)
-        if (t[i].nValue == value) return static_cast<int32_t>(i);
-    return -1;
-}
+int32_t LanguageIndexByValue(const Catalogue &cat, int32_t value) { return IndexByValue(cat.languages, value); }
 
 int32_t DomainValueByEnglishName(const Catalogue &cat, const char *name) {
-    if (!name) return -1;
-    for (const DomainEntry &d : cat.domains)
-        if (strcasecmp(d.szEnglishName, name) == 0) return d.nValue;
-    return -1;
+    return ValueByEnglishName(cat.domains, name);
 }
 
-int32_t DomainIndexByValue(const Catalogue &cat, int32_t value) {
-    const auto &t = cat.domains;
-    for (size_t i = 0; i < t.size(); ++i)
-        if (t[i].nValue == value) return static_cast<int32_t>(i);
-    return -1;
-}
+int32_t DomainIndexByValue(const Catalogue &cat, int32_t value) { return IndexByValue(cat.domains, value); }
 
 int32_t VoiceIndexByName(const Catalogue &cat, const char *name) {
     if (!name) return -1;

@@ -82,6 +82,17 @@ int32_t EngineFor(Catalogue &cat, const std::string &path) {
     return static_cast<int32_t>(cat.engines.size() - 1);
 }
 
+// The body element of an extractor or coder file and the library path its
+// DLL names (below VELA_PATH_LEN bytes, as the reader ensures).
+bool ReadLibraryElement(const char *text, size_t size, const char *element, const std::string &dir, TextRange *body,
+                        char (&libPath)[VELA_PATH_LEN]) {
+    if (FindElement(WholeText(text, size), element, body) != ElementResult::Found) return false;
+    std::string dll;
+    if (ReadPathElement(*body, "DLL", dir, &dll) != ReadResult::Ok) return false;
+    memcpy(libPath, dll.c_str(), dll.size() + 1);
+    return true;
+}
+
 }  // namespace
 
 bool ReadLanguageFile(Catalogue &cat, const std::string &, const char *text, size_t size) {
@@ -162,11 +173,8 @@ bool ReadVoiceDomainFile(Catalogue &cat, const std::string &, const char *text, 
 
 bool ReadTextExtractorFile(Catalogue &cat, const std::string &dir, const char *text, size_t size) {
     TextRange body;
-    if (FindElement(WholeText(text, size), "TextExtract", &body) != ElementResult::Found) return false;
     TextExtractorEntry e;
-    std::string dll;
-    if (ReadPathElement(body, "DLL", dir, &dll) != ReadResult::Ok) return false;
-    memcpy(e.szLibPath, dll.c_str(), dll.size() + 1);
+    if (!ReadLibraryElement(text, size, "TextExtract", dir, &body, e.szLibPath)) return false;
     if (ReadTextElement(body, "Ext", e.szExt, sizeof e.szExt) != ReadResult::Ok) return false;
     cat.extractors.push_back(e);
     return true;
@@ -174,11 +182,8 @@ bool ReadTextExtractorFile(Catalogue &cat, const std::string &dir, const char *t
 
 bool ReadAudioCoderFile(Catalogue &cat, const std::string &dir, const char *text, size_t size) {
     TextRange body;
-    if (FindElement(WholeText(text, size), "AudioCoder", &body) != ElementResult::Found) return false;
     AudioCoderEntry e;
-    std::string dll;
-    if (ReadPathElement(body, "DLL", dir, &dll) != ReadResult::Ok) return false;
-    memcpy(e.szLibPath, dll.c_str(), dll.size() + 1);
+    if (!ReadLibraryElement(text, size, "AudioCoder", dir, &body, e.szLibPath)) return false;
     if (ReadIntegerElement(body, "Format", &e.nFormat) != ReadResult::Ok) return false;
     cat.coders.push_back(e);
     return true;
