@@ -164,6 +164,10 @@ int32_t inner::GetDomainAttributeByValue(int32_t nValue, VelaDomainAttribute *pA
         });
 }
 
-int32_t inner::PreLoad(const char *pszVoiceID) { return PreloadVoice(pszVoiceID); }
+int32_t inner::PreLoad(const char *pszVoiceID) {
+    if (!IsInitialised()) return ERR_NOTINIT;
+    if (IsRemote()) return ERR_NOVOICE;  // preloading is not forwarded
+    return PreloadVoice(pszVoiceID);
+}
 
 }  // namespace vela

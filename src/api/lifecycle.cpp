@@ -125,7 +125,7 @@ int32_t FirstInit(const char *pcszLibPath) {
     LogMessage(kLogTrace, "g_bRemote= %d\n", g.bRemote.load());
     CreateVoiceLock();
     g.bInitialised = 1;
-    RunPreloadList(g.szLibPath);
+    RunPreloadList(g.szLibPath, inner::PreLoad);
     return ERR_NONE;
 }
 

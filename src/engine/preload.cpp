@@ -1,5 +1,5 @@
-// Vela_PreLoad (take a voice ahead of use and let its engine prepare it) and
-// the preload list run at the end of the first Vela_Init.
+// The local part of Vela_PreLoad (take a voice ahead of use and let its engine
+// prepare it) and the preload list run at the end of the first Vela_Init.
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -9,13 +9,10 @@
 #include "catalogue/catalogue.h"
 #include "engine/engine.h"
 #include "log/log_message.h"
-#include "runtime/runtime.h"
 
 namespace vela {
 
 int32_t PreloadVoice(const char *pszVoiceID) {
-    if (!IsInitialised()) return ERR_NOTINIT;
-    if (IsRemote()) return ERR_NOVOICE;  // preloading is not forwarded
     VelaGuid guid;
     if (!ParseGuidText(pszVoiceID, &guid)) return ERR_INVALIDPARAM;
     if (VoiceIndexByGuid(TheCatalogue(), guid) < 0) return ERR_NOVOICE;
@@ -41,7 +38,7 @@ void TrimLineEnd(char *line) {
 
 }  // namespace
 
-void RunPreloadList(const char *libDir) {
+void RunPreloadList(const char *libDir, int32_t (*preload)(const char *pszVoiceID)) {
     char path[VELA_PATH_LEN];
     const int n = snprintf(path, sizeof path, "%s/preload.lst", libDir ? libDir : "");
     FilePtr file;
@@ -68,7 +65,7 @@ void RunPreloadList(const char *libDir) {
             FormatGuidText(TheCatalogue().voices[static_cast<size_t>(index)]->guid, id);
         }
         LogMessage(kLogDetail, "Now Preload {%s}!\n", id);
-        if (PreloadVoice(id) != ERR_NONE) LogMessage(kLogError, "Preload {%s} Error!\n", id);
+        if (preload(id) != ERR_NONE) LogMessage(kLogError, "Preload {%s} Error!\n", id);
     }
 }
 
