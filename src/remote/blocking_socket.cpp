@@ -21,8 +21,7 @@ namespace vela {
 
 std::atomic<int64_t> COSBlockingSocket::s_idleMinuteMs{60000};
 
-CBlockingSocketException::CBlockingSocketException(const char *pszCause)
-    : CBlockingSocketException(pszCause, errno) {}
+CBlockingSocketException::CBlockingSocketException(const char *pszCause) : CBlockingSocketException(pszCause, errno) {}
 
 CBlockingSocketException::CBlockingSocketException(const char *pszCause, int32_t nError) : m_nError(nError) {
     snprintf(m_szCause, sizeof m_szCause, "%s", pszCause ? pszCause : "");
@@ -143,16 +142,15 @@ void COSBlockingSocket::TakeBuffered(char *pBuf, int32_t n) {
 int32_t COSBlockingSocket::VelaRecvHdr(char *pBuf, int32_t nBuffSize, int32_t nHeaderLenth) {
     LogInfo("COSBlockingSocket::VelaRecvHdr.\n");
     LogInfo("VelaRecvHdrVelaRecvHdr nBuffSize=%d nHeaderLenth=%d\n", nBuffSize, nHeaderLenth);
-    if (!m_pRecvBuf || !pBuf || nHeaderLenth <= 0 || nBuffSize < nHeaderLenth || nHeaderLenth > m_nCapacity)
-        return -1;
+    if (!m_pRecvBuf || !pBuf || nHeaderLenth <= 0 || nBuffSize < nHeaderLenth || nHeaderLenth > m_nCapacity) return -1;
     while (m_nBuffered < nHeaderLenth) {
         const int32_t status = WaitReadable();
         switch (status) {
         case E_BLOCK_SOCK_READABLE: {
             ssize_t got;
             do {
-                got = ::recv(m_hSocket, m_pRecvBuf.get() + m_nBuffered,
-                             static_cast<size_t>(m_nCapacity - m_nBuffered), 0);
+                got = ::recv(m_hSocket, m_pRecvBuf.get() + m_nBuffered, static_cast<size_t>(m_nCapacity - m_nBuffered),
+                             0);
             } while (got < 0 && errno == EINTR);
             if (got == 0) return -4;
             if (got < 0) {
@@ -163,17 +161,22 @@ int32_t COSBlockingSocket::VelaRecvHdr(char *pBuf, int32_t nBuffSize, int32_t nH
             break;
         }
         case E_BLOCK_SOCK_TIMEOUT:
-            LogError("[COSBlockingSocket|VelaRecvHdr][ SelectReadSocket() function run error,(E_BLOCK_SOCK_TIMEOUT) .]\n");
+            LogError(
+                "[COSBlockingSocket|VelaRecvHdr][ SelectReadSocket() function run error,(E_BLOCK_SOCK_TIMEOUT) .]\n");
             return -3;
         case E_BLOCK_SOCK_ERROR:
-            LogError("[COSBlockingSocket|VelaRecvHdr][  SelectReadSocket() function run error,(E_BLOCK_SOCK_ERROR) .]\n");
+            LogError(
+                "[COSBlockingSocket|VelaRecvHdr][  SelectReadSocket() function run error,(E_BLOCK_SOCK_ERROR) .]\n");
             return -4;
         case E_BLOCK_SOCK_FORCEDOWN:
-            LogError("[COSBlockingSocket|VelaRecvHdr][  SelectReadSocket() function run error,(E_BLOCK_SOCK_FORCEDOWN) .]\n");
+            LogError(
+                "[COSBlockingSocket|VelaRecvHdr][  SelectReadSocket() function run error,(E_BLOCK_SOCK_FORCEDOWN) "
+                ".]\n");
             return -2;
         default:
-            LogError("[COSBlockingSocket|VelaRecvHdr][  SelectReadSocket() function run error!unsupported status(%d) .]\n",
-                     status);
+            LogError(
+                "[COSBlockingSocket|VelaRecvHdr][  SelectReadSocket() function run error!unsupported status(%d) .]\n",
+                status);
             return -1;
         }
     }
@@ -205,17 +208,22 @@ int32_t COSBlockingSocket::VelaRecvBody(char *pBuf, int32_t nSize) {
             break;
         }
         case E_BLOCK_SOCK_TIMEOUT:
-            LogError("[COSBlockingSocket|VelaRecvBody][ SelectReadSocket() function run error,(E_BLOCK_SOCK_TIMEOUT) .]\n");
+            LogError(
+                "[COSBlockingSocket|VelaRecvBody][ SelectReadSocket() function run error,(E_BLOCK_SOCK_TIMEOUT) .]\n");
             return -3;
         case E_BLOCK_SOCK_ERROR:
-            LogError("[COSBlockingSocket|VelaRecvBody][  SelectReadSocket() function run error,(E_BLOCK_SOCK_ERROR) .]\n");
+            LogError(
+                "[COSBlockingSocket|VelaRecvBody][  SelectReadSocket() function run error,(E_BLOCK_SOCK_ERROR) .]\n");
             return -4;
         case E_BLOCK_SOCK_FORCEDOWN:
-            LogError("[COSBlockingSocket|VelaRecvHdr][  SelectReadSocket() function run error,(E_BLOCK_SOCK_FORCEDOWN) .]\n");
+            LogError(
+                "[COSBlockingSocket|VelaRecvHdr][  SelectReadSocket() function run error,(E_BLOCK_SOCK_FORCEDOWN) "
+                ".]\n");
             return -2;
         default:
-            LogError("[COSBlockingSocket|VelaRecvBody][  SelectReadSocket() function run error!unsupported status(%d) .]\n",
-                     status);
+            LogError(
+                "[COSBlockingSocket|VelaRecvBody][  SelectReadSocket() function run error!unsupported status(%d) .]\n",
+                status);
             return -1;
         }
     }

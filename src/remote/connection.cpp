@@ -87,8 +87,8 @@ int32_t RemoteConnect(RemoteConnection &slot, const RemoteServer &server, int32_
     }
     Packet reply;
     PacketHeader h;
-    if (ReceiveReply(sock.get(), ReplyLengthOf(RSP_CONNECT), &reply, &h) != ERR_NONE ||
-        h.m_dwCommand != RSP_CONNECT || h.m_dwLen != ReplyLengthOf(RSP_CONNECT)) {
+    if (ReceiveReply(sock.get(), ReplyLengthOf(RSP_CONNECT), &reply, &h) != ERR_NONE || h.m_dwCommand != RSP_CONNECT ||
+        h.m_dwLen != ReplyLengthOf(RSP_CONNECT)) {
         sock->Close();
         return ERR_RECEIVE;
     }
@@ -141,8 +141,7 @@ int32_t ReceiveReply(COSBlockingSocket *sock, uint32_t dwMaxLen, Packet *reply, 
     }
     std::copy(head, head + VELA_HEADERLEN, reply->begin());
     const int32_t body = static_cast<int32_t>(h.m_dwLen) - VELA_HEADERLEN;
-    if (sock->VelaRecvBody(reinterpret_cast<char *>(reply->data()) + VELA_HEADERLEN, body) != body)
-        return ERR_RECEIVE;
+    if (sock->VelaRecvBody(reinterpret_cast<char *>(reply->data()) + VELA_HEADERLEN, body) != body) return ERR_RECEIVE;
     return ERR_NONE;
 }
 

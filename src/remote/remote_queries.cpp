@@ -43,8 +43,7 @@ int32_t Count(uint32_t dwCommand, uint32_t dwReply, int32_t failed) {
 }
 
 template <typename Record>
-int32_t Attribute(const Packet &request, uint32_t dwReply, Record *out,
-                  uint32_t (*parse)(const uint8_t *, Record *)) {
+int32_t Attribute(const Packet &request, uint32_t dwReply, Record *out, uint32_t (*parse)(const uint8_t *, Record *)) {
     if (!out) return ERR_INVALIDPARAM;
     Packet reply;
     const int32_t rc = Exchange(request, dwReply, &reply);
@@ -85,8 +84,7 @@ int32_t RemoteFindVoice(int32_t nLanguage, int32_t nGender, int32_t nAge, const 
                         char *pszVoiceID, uint16_t *pwMatchFlag) {
     if (!pszVoiceID) return ERR_INVALIDPARAM;
     Packet reply;
-    const int32_t rc =
-        Exchange(BuildFindVoice(nLanguage, szName, nGender, nAge, nDomain), RSP_FINDVOICE, &reply);
+    const int32_t rc = Exchange(BuildFindVoice(nLanguage, szName, nGender, nAge, nDomain), RSP_FINDVOICE, &reply);
     if (rc != ERR_NONE) return rc;
     const FindVoiceReply r = ParseFindVoice(reply.data());
     if (r.dwCode == SRV_NOVOICE) return ERR_NOVOICE;
@@ -112,8 +110,7 @@ int32_t RemoteGetDomainAttribute(int32_t nIndex, VelaDomainAttribute *pAttribute
 }
 
 int32_t RemoteGetDomainAttributeByValue(int32_t nValue, VelaDomainAttribute *pAttribute) {
-    return Attribute(BuildNumber(CMD_DOMAINATTRBYVALUE, nValue), RSP_DOMAINATTR, pAttribute,
-                     ParseDomainAttribute);
+    return Attribute(BuildNumber(CMD_DOMAINATTRBYVALUE, nValue), RSP_DOMAINATTR, pAttribute, ParseDomainAttribute);
 }
 
 int32_t RemoteGetCounters(uint32_t *pCounters) {

@@ -88,8 +88,7 @@ int32_t ReceiveBlock(RemoteSession &remote, const RemoteRequest &request, uint32
     const uint32_t capacity = *pdwLen;
     const int32_t infoCapacity = pnInfo ? *pnInfo : 0;
     const int32_t rc = ServiceGetData(remote.pRemoteConn.get(), pBuf, pdwLen, pdwTextPos, pInfo, pnInfo);
-    if (rc == ERR_NONE || rc == ERR_MORETEXT || !IsCommunicationError(rc) || !request.config.bAutoReconnect)
-        return rc;
+    if (rc == ERR_NONE || rc == ERR_MORETEXT || !IsCommunicationError(rc) || !request.config.bAutoReconnect) return rc;
     // The server starts the text again from its beginning.
     if (Reconnect(remote, request) != ERR_NONE || ConfigExchange(remote, request) != ERR_NONE ||
         TextExchange(remote, request) != ERR_NONE)
@@ -99,8 +98,8 @@ int32_t ReceiveBlock(RemoteSession &remote, const RemoteRequest &request, uint32
     return ServiceGetData(remote.pRemoteConn.get(), pBuf, pdwLen, pdwTextPos, pInfo, pnInfo);
 }
 
-int32_t ServiceGetData(COSBlockingSocket *sock, void *pBuf, uint32_t *pdwLen, uint32_t *pdwReadPos,
-                       InsertInfo *pInfo, int32_t *pnInfo) {
+int32_t ServiceGetData(COSBlockingSocket *sock, void *pBuf, uint32_t *pdwLen, uint32_t *pdwReadPos, InsertInfo *pInfo,
+                       int32_t *pnInfo) {
     // Nothing is reported delivered unless a block arrives.
     const uint32_t capacity = *pdwLen;
     const int32_t infoCapacity = pnInfo ? *pnInfo : 0;
@@ -127,8 +126,7 @@ int32_t ServiceGetData(COSBlockingSocket *sock, void *pBuf, uint32_t *pdwLen, ui
     }
     const uint32_t maxLen = MaxDataReplyLen(capacity);
     if (h.m_dwLen > maxLen) {
-        LogMessage(1, "ServiceGetData Error: m_dwLen(%u) is more than a block can carry (%u) .\n", h.m_dwLen,
-                   maxLen);
+        LogMessage(1, "ServiceGetData Error: m_dwLen(%u) is more than a block can carry (%u) .\n", h.m_dwLen, maxLen);
         return ERR_RECEIVE;
     }
     if (h.m_dwLen > reply.size()) {

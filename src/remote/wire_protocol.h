@@ -85,9 +85,9 @@ struct ReplyLength {
     uint32_t dwLen;
 };
 constexpr ReplyLength kReplies[] = {
-    {RSP_CONNECT, 16},   {RSP_SETCONFIG, 16},       {RSP_VOICECOUNT, 16}, {RSP_VOICEATTR, 144},
-    {RSP_VOICESUPPORTED, 20}, {RSP_FINDVOICE, 58},  {RSP_LANGATTR, 340},  {RSP_COUNTERS, 20},
-    {RSP_DOMAINATTR, 84}, {RSP_LANGCOUNT, 16},      {RSP_DOMAINCOUNT, 16},
+    {RSP_CONNECT, 16},        {RSP_SETCONFIG, 16}, {RSP_VOICECOUNT, 16},  {RSP_VOICEATTR, 144},
+    {RSP_VOICESUPPORTED, 20}, {RSP_FINDVOICE, 58}, {RSP_LANGATTR, 340},   {RSP_COUNTERS, 20},
+    {RSP_DOMAINATTR, 84},     {RSP_LANGCOUNT, 16}, {RSP_DOMAINCOUNT, 16},
 };
 // Length of a fixed-size reply, 0 for other commands.
 constexpr uint32_t ReplyLengthOf(uint32_t dwCommand) {

@@ -58,8 +58,7 @@ TEST_F(BlockingSocketTest, ALongBodyGrowsTheBufferForGood) {
     char head[12];
     ASSERT_EQ(sock_.VelaRecvHdr(head, 12, 12), 12);
     std::vector<char> body(big.size() - 12);
-    ASSERT_EQ(sock_.VelaRecvBody(body.data(), static_cast<int32_t>(body.size())),
-              static_cast<int32_t>(body.size()));
+    ASSERT_EQ(sock_.VelaRecvBody(body.data(), static_cast<int32_t>(body.size())), static_cast<int32_t>(body.size()));
     EXPECT_EQ(sock_.Capacity(), static_cast<int32_t>(body.size()));
     EXPECT_EQ(body.back(), 0x33);
 }
@@ -112,7 +111,7 @@ TEST_F(BlockingSocketTest, BadArguments) {
 
 TEST(BlockingSocketException, MessageShowsTheErrorNumberWhenThereIsOne) {
     char text[64];
-    vela::CBlockingSocketException(  "Connect", 0).GetErrorMessage(text, sizeof text);
+    vela::CBlockingSocketException("Connect", 0).GetErrorMessage(text, sizeof text);
     EXPECT_STREQ(text, "Connect error");
     vela::CBlockingSocketException("Connect", 111).GetErrorMessage(text, sizeof text);
     EXPECT_STREQ(text, "Connect error #111");

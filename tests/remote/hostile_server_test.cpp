@@ -63,7 +63,7 @@ TEST_F(HostileServer, BlockFieldsThatReachPastThePacketAreRefused) {
     Bytes lying = DataReply(Bytes(64, 1));
     PutBE32(lying, 24, 0xFFFFFF00u);  // audio length far beyond the packet
     Bytes records = DataReply(Bytes(64, 1));
-    PutBE32(records, 28, 1000);  // records beyond it
+    PutBE32(records, 28, 1000);       // records beyond it
     Bytes tiny = Header(0x4003, 20);  // shorter than a block's fixed part
     for (const Bytes &reply : {lying, records, tiny}) {
         ScriptServer server({With(SessionOpening(), {Send(reply), ReadToEnd()})});
@@ -106,8 +106,8 @@ TEST_F(HostileServer, SilenceEndsAtTheIdleLimit) {
     Bytes headOnly = DataReply(Bytes(100));
     headOnly.resize(40);  // the body stops half-way
     const Script scripts[] = {
-        {Pause(3000)},                                  // no connect reply
-        With(SessionOpening(), {Pause(3000)}),           // no block
+        {Pause(3000)},                                          // no connect reply
+        With(SessionOpening(), {Pause(3000)}),                  // no block
         With(SessionOpening(), {Send(headOnly), Pause(3000)}),  // a block cut short
     };
     for (const Script &script : scripts) {

@@ -33,8 +33,8 @@ TEST_F(RemoteQueries, CountsAndCountersComeFromTheServer) {
     Bytes counters = Header(0x4018, 20);
     PutBE32(counters, 12, 0xA0010001u);
     PutBE32(counters, 16, 5);
-    ScriptServer server({Query(CodeReply(0x4011, 7)), Query(CodeReply(0x4020, 3)), Query(CodeReply(0x4021, 2)),
-                         Query(counters)});
+    ScriptServer server(
+        {Query(CodeReply(0x4011, 7)), Query(CodeReply(0x4020, 3)), Query(CodeReply(0x4021, 2)), Query(counters)});
     UseServer(server);
     EXPECT_EQ(vela::RemoteGetVoiceCount(), 7);
     EXPECT_EQ(vela::RemoteGetLangCount(), 3);
@@ -97,9 +97,12 @@ TEST_F(RemoteQueries, ConnectRepliesOtherThanSuccess) {
         Bytes first;
         int32_t result;
     } cases[] = {
-        {ConnectReply(0xA0020001u), ERR_SERVERREFUSED}, {ConnectReply(0xA0990001u), ERR_SERVERERROR},
-        {wrongMagic, ERR_RECEIVE},                     {CodeReply(0x4011, 0), ERR_RECEIVE},
-        {Header(0x4000, 2000), ERR_RECEIVE},            {shortBody, ERR_RECEIVE},
+        {ConnectReply(0xA0020001u), ERR_SERVERREFUSED},
+        {ConnectReply(0xA0990001u), ERR_SERVERERROR},
+        {wrongMagic, ERR_RECEIVE},
+        {CodeReply(0x4011, 0), ERR_RECEIVE},
+        {Header(0x4000, 2000), ERR_RECEIVE},
+        {shortBody, ERR_RECEIVE},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.result);
@@ -122,8 +125,7 @@ TEST_F(RemoteQueries, ConnectRepliesOtherThanSuccess) {
 
 TEST_F(RemoteQueries, VoiceAttributeResultTable) {
     ScriptServer server({Query(VoiceAttrReply(0)), Query(VoiceAttrReply(0xA0010001u)),
-                         Query(VoiceAttrReply(0xA0120001u)), Query(VoiceAttrReply(0x77)),
-                         Query(CodeReply(0x4011, 1))});
+                         Query(VoiceAttrReply(0xA0120001u)), Query(VoiceAttrReply(0x77)), Query(CodeReply(0x4011, 1))});
     UseServer(server);
     VelaVoiceAttribute a;
     memset(&a, 0, sizeof a);
@@ -138,7 +140,7 @@ TEST_F(RemoteQueries, VoiceAttributeResultTable) {
     EXPECT_EQ(vela::RemoteGetVoiceAttributeByID("any text", &a), ERR_INVALIDPARAM);
     EXPECT_EQ(a.szName[0], 0);  // untouched on failure
     EXPECT_EQ(vela::RemoteGetVoiceAttribute(0, &a), ERR_RECEIVE);
-    EXPECT_EQ(vela::RemoteGetVoiceAttribute(0, &a), ERR_NONE);  // other codes: taken as success
+    EXPECT_EQ(vela::RemoteGetVoiceAttribute(0, &a), ERR_NONE);     // other codes: taken as success
     EXPECT_EQ(vela::RemoteGetVoiceAttribute(0, &a), ERR_RECEIVE);  // unexpected reply
     ASSERT_TRUE(server.WaitServed(5));
     EXPECT_EQ(GetBE32(server.requests(0)[0], 12), 4u);
@@ -174,8 +176,8 @@ TEST_F(RemoteQueries, FindVoiceResultTable) {
         memset(&b[18], 'V', 40);  // no terminator inside the 40 bytes
         return b;
     };
-    ScriptServer server({Query(reply(0)), Query(reply(0xA0130001u)), Query(reply(0xA0120001u)),
-                         Query(reply(0xA0010001u))});
+    ScriptServer server(
+        {Query(reply(0)), Query(reply(0xA0130001u)), Query(reply(0xA0120001u)), Query(reply(0xA0010001u))});
     UseServer(server);
     char id[40];
     uint16_t match = 0;

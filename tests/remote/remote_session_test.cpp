@@ -57,9 +57,9 @@ protected:
 };
 
 TEST_F(RemoteSessionTest, OpensLazilyStreamsBlocksAndCloses) {
-    ScriptServer server({With(SessionOpening(), {Send(DataReply(Audio(100, 1), {{1, 42, 10}}, 3)),
-                                                 Send(DataReply(Audio(50, 9), {}, 5)), Send(EndReply(0xA0050001u)),
-                                                 ReadToEnd()})});
+    ScriptServer server(
+        {With(SessionOpening(), {Send(DataReply(Audio(100, 1), {{1, 42, 10}}, 3)), Send(DataReply(Audio(50, 9), {}, 5)),
+                                 Send(EndReply(0xA0050001u)), ReadToEnd()})});
     UseServer(server);
     EXPECT_EQ(server.accepted(), 0);
     ASSERT_EQ(Next(), ERR_MORETEXT);
@@ -151,8 +151,8 @@ TEST_F(RemoteSessionTest, SettingsRefused) {
 }
 
 TEST_F(RemoteSessionTest, WithoutAutoReconnectADropIsReturned) {
-    ScriptServer server({With(SessionOpening(), {Send(DataReply(Audio(10, 1))), CloseNow()}),
-                         With(SessionOpening(), {ReadToEnd()})});
+    ScriptServer server(
+        {With(SessionOpening(), {Send(DataReply(Audio(10, 1))), CloseNow()}), With(SessionOpening(), {ReadToEnd()})});
     UseServer(server);
     ASSERT_EQ(Next(), ERR_MORETEXT);
     EXPECT_EQ(Next(), ERR_RECEIVE);
@@ -164,10 +164,10 @@ TEST_F(RemoteSessionTest, WithoutAutoReconnectADropIsReturned) {
 
 TEST_F(RemoteSessionTest, AutoReconnectStartsTheTextAgainFromItsFirstBlock) {
     config_.bAutoReconnect = 1;
-    ScriptServer server({With(SessionOpening(), {Send(DataReply(Audio(10, 1), {}, 4)), CloseNow()}),
-                         With(SessionOpening(), {Send(DataReply(Audio(10, 1), {}, 4)),
-                                                 Send(DataReply(Audio(10, 50), {}, 5)), Send(EndReply()),
-                                                 ReadToEnd()})});
+    ScriptServer server(
+        {With(SessionOpening(), {Send(DataReply(Audio(10, 1), {}, 4)), CloseNow()}),
+         With(SessionOpening(), {Send(DataReply(Audio(10, 1), {}, 4)), Send(DataReply(Audio(10, 50), {}, 5)),
+                                 Send(EndReply()), ReadToEnd()})});
     UseServer(server);
     ASSERT_EQ(Next(), ERR_MORETEXT);
     ASSERT_EQ(Next(), ERR_MORETEXT);
@@ -227,8 +227,8 @@ TEST_F(RemoteSessionTest, SessionCallsInRemoteMode) {
     VelaConfig c = vela::G().config;
     c.nVoiceBufSize = 4;  // 4096-byte buffers
     c.nCodePage = 936;
-    ScriptServer server({With(SessionOpening(), {Send(DataReply(Audio(6000, 3), {{0, 1, 2}}, 9)), Send(EndReply()),
-                                                 ReadToEnd()})});
+    ScriptServer server(
+        {With(SessionOpening(), {Send(DataReply(Audio(6000, 3), {{0, 1, 2}}, 9)), Send(EndReply()), ReadToEnd()})});
     UseServer(server);
     uint32_t id = 0;
     int32_t bits = 0, rate = 0;

@@ -200,8 +200,7 @@ void ScriptServer::Serve(int fd, const Script &script, std::vector<Bytes> &got) 
             }
             break;
         }
-        case Step::Close:
-            return;
+        case Step::Close: return;
         case Step::ReadToEnd: {
             Bytes p;
             while (ReadPacket(fd, &p, stop_)) got.push_back(std::move(p));

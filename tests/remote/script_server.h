@@ -32,21 +32,21 @@ Bytes ConnectReply(uint32_t code = 0);
 struct InfoRecord {
     uint32_t type, value, offset;
 };
-Bytes DataReply(const Bytes &audio, const std::vector<InfoRecord> &info = {}, uint32_t readPos = 0,
-                uint32_t code = 0, uint32_t bits = 8);
+Bytes DataReply(const Bytes &audio, const std::vector<InfoRecord> &info = {}, uint32_t readPos = 0, uint32_t code = 0,
+                uint32_t bits = 8);
 Bytes EndReply(uint32_t code = 0);
 
 struct Step {
     enum Kind { Send, Read, Pause, Garbage, Close, ReadToEnd } kind;
-    Bytes bytes;      // Send
-    int ms = 0;       // Pause; Garbage: how long at most
+    Bytes bytes;  // Send
+    int ms = 0;   // Pause; Garbage: how long at most
 };
 Step Send(Bytes b);
-Step Read();          // one request: header, then body of its length
+Step Read();  // one request: header, then body of its length
 Step Pause(int ms);
-Step Garbage(int ms); // endless stream of bytes for at most ms (or until the peer goes)
+Step Garbage(int ms);  // endless stream of bytes for at most ms (or until the peer goes)
 Step CloseNow();
-Step ReadToEnd();     // record requests until the client closes
+Step ReadToEnd();  // record requests until the client closes
 
 using Script = std::vector<Step>;
 

@@ -31,7 +31,7 @@ TEST(WireRequests, SetConfigCarriesEveryFieldInItsOrder) {
     c.nCodePage = 1200;
     snprintf(c.VoiceID, sizeof c.VoiceID, "11111111-2222-3333-4444-555555555555");
     const int16_t values[] = {0x0102, 0x0203, 0x0304, 0x0405, 0x0506, 0x0607, 0x0708, 0x0809, 0x090A, 0x0A0B};
-    int16_t *fields[] = {&c.nDomain,  &c.nPitch,   &c.nVolume,  &c.nSpeed,   &c.nPuncMode,
+    int16_t *fields[] = {&c.nDomain,    &c.nPitch,   &c.nVolume,  &c.nSpeed,    &c.nPuncMode,
                          &c.nDigitMode, &c.nEngMode, &c.nTagMode, &c.nTryTimes, &c.nIdleTime};
     for (size_t i = 0; i < 10; ++i) *fields[i] = values[i];
     c.bAutoReconnect = 0x01020304;
@@ -215,8 +215,12 @@ TEST(WireReplies, EndCodes) {
     const struct {
         uint32_t code;
         int32_t result;
-    } cases[] = {{0, ERR_NONE},           {0xA0050001u, ERR_NONE},   {0xA003001Bu, ERR_INVALIDPARAM},
-                 {0xA0030018u, ERR_NOVOICE}, {0xA0040001u, ERR_SYNTEXT}, {1, ERR_SYNTEXT}};
+    } cases[] = {{0, ERR_NONE},
+                 {0xA0050001u, ERR_NONE},
+                 {0xA003001Bu, ERR_INVALIDPARAM},
+                 {0xA0030018u, ERR_NOVOICE},
+                 {0xA0040001u, ERR_SYNTEXT},
+                 {1, ERR_SYNTEXT}};
     for (const auto &c : cases) EXPECT_EQ(vela::EndBlockResult(c.code), c.result) << std::hex << c.code;
 }
 
