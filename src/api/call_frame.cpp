@@ -81,11 +81,13 @@ bool WideTextBytes(const char *text, size_t *bytes) {
     }
 }
 
-Check CheckCallerText(const char *text, uint32_t dwFlag, const VelaConfig *pConfig, const Check &config,
-                      const char *marker) {
-    const VelaConfig &c = (pConfig && config.ok) ? *pConfig : G().config;
+VelaConfig CallSettings(const VelaConfig *pConfig, const Check &config) {
+    return (pConfig && config.ok) ? *pConfig : GlobalConfig();
+}
+
+Check CheckCallerText(const char *text, uint32_t dwFlag, int32_t codePage, const char *marker) {
     const bool wide = (dwFlag & PLAYCONTENT_MASK) == PLAYCONTENT_TEXT &&
-                      (c.nCodePage == VELA_CP_UTF16LE || c.nCodePage == VELA_CP_UTF16BE);
+                      (codePage == VELA_CP_UTF16LE || codePage == VELA_CP_UTF16BE);
     if (!wide) return CheckString(text, kProbeAll, marker);
     size_t bytes = 0;
     return {text != nullptr && WideTextBytes(text, &bytes), marker};
@@ -119,7 +121,11 @@ Frame &Frame::Entry() {
 
 Frame &Frame::Text(const char *text, const VelaConfig *pConfig) {
     if (!m_ok || !LogEnabled(kDetail) || !text) return *this;
-    int32_t codePage = (pConfig ? pConfig : &G().config)->nCodePage;
+    return Text(text, pConfig ? pConfig->nCodePage : GlobalConfig().nCodePage);
+}
+
+Frame &Frame::Text(const char *text, int32_t codePage) {
+    if (!m_ok || !LogEnabled(kDetail) || !text) return *this;
     if (codePage == VELA_CP_UTF16BE) {
         LogMessage(kDetail, "<IFD>Can't Log Unicode_BE text!\n");
     } else if (codePage == VELA_CP_UTF16LE) {
@@ -140,7 +146,7 @@ Frame &Frame::Text(const char *text, const VelaConfig *pConfig) {
 Frame &Frame::Settings(const VelaConfig *pConfig) {
     if (!m_ok || !LogEnabled(kDetail)) return *this;
     const bool global = !pConfig || pConfig == &G().config;
-    const VelaConfig &c = global ? G().config : *pConfig;
+    const VelaConfig c = global ? GlobalConfig() : *pConfig;
     LogMessage(kDetail,
                "%s wVersion: 0x%x, nCodePage: %d, VoiceID: %.40s, nDomain: %d, nPitch: %d, nVolume: %d, "
                "nSpeed: %d, nPuncMode: %d, nDigitMode: %d, nEngMode: %d, nTagMode: %d,nTryTimes: %d, "

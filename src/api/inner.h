@@ -36,6 +36,11 @@ int32_t _Vela_PreLoad(const char *pszVoiceID);
 // Sessions
 int32_t _Vela_SessionStart(const char *pcszText, uint32_t *pdwSessionID, int32_t nFormat, const VelaConfig *pConfig,
                            uint32_t dwFlag, int32_t *pnBitsPerSample, int32_t *pnSamplesPerSec);
+// Vela_SessionStart on the settings its frame read once (pConfig's copy, or
+// the global record's when pConfig is null).
+int32_t _Vela_SessionStartIn(const char *pcszText, uint32_t *pdwSessionID, int32_t nFormat, const VelaConfig *pConfig,
+                             const VelaConfig &inForce, uint32_t dwFlag, int32_t *pnBitsPerSample,
+                             int32_t *pnSamplesPerSec);
 int32_t _Vela_SessionGetData(uint32_t dwSessionID, int32_t nBufIndex, void **ppVoiceData, uint32_t *pdwLen,
                              int32_t nReserveLen, InsertInfo **ppInsertInfo, int32_t *pnInsertInfo);
 int32_t _Vela_SessionStop(uint32_t dwSessionID);

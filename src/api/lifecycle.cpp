@@ -91,6 +91,7 @@ int32_t EnterLocalMode() {
         return ERR_INVALIDPARAM;
     }
     VelaGuid current;
+    std::lock_guard<std::mutex> lock(g.configLock);
     if (!ParseGuidText(g.config.VoiceID, &current) || VoiceIndexByGuid(current) < 0) {
         char id[kGuidTextLen + 1];
         FormatGuidText(cat.voices.front()->guid, id);

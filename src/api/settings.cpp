@@ -114,7 +114,7 @@ bool ValueValid(const FieldRule &r, int64_t value) {
 }
 
 // Vela_Set's step for one numeric field: store when valid, leave for a keep
-// value, else fail.
+// value, else fail. The caller holds the record's lock.
 bool SetStep(const VelaConfig &in, int param) {
     const FieldRule &r = kFields[param];
     if (IsKeepValue(in, r)) return true;
@@ -129,6 +129,7 @@ bool SetStep(const VelaConfig &in, int param) {
 int32_t _Vela_Set(const VelaConfig *pConfig) {
     if (!pConfig) return ERR_INVALIDPARAM;
     const VelaConfig in = *pConfig;
+    std::lock_guard<std::mutex> lock(G().configLock);
     VelaConfig &g = G().config;
     if (in.wVersion != VELA_CONFIG_VERSION) return ERR_VERSION;
     g.wVersion = VELA_CONFIG_VERSION;
@@ -147,13 +148,15 @@ int32_t _Vela_Set(const VelaConfig *pConfig) {
 
 int32_t _Vela_Get(VelaConfig *pConfig) {
     if (!pConfig) return ERR_INVALIDPARAM;
-    memcpy(pConfig, &G().config, sizeof *pConfig);
+    const VelaConfig global = GlobalConfig();
+    memcpy(pConfig, &global, sizeof *pConfig);
     return ERR_NONE;
 }
 
 int32_t _Vela_SetParam(int32_t nParam, uintptr_t dwValue) {
     if (nParam < 0 || nParam >= kParamCount) return ERR_INVALIDPARAM;
     const FieldRule &r = kFields[nParam];
+    std::lock_guard<std::mutex> lock(G().configLock);
     VelaConfig &g = G().config;
     if (r.check == Check::VoiceId) {
         const char *text = reinterpret_cast<const char *>(dwValue);
@@ -176,7 +179,7 @@ int32_t _Vela_SetParam(int32_t nParam, uintptr_t dwValue) {
 int32_t _Vela_GetParam(int32_t nParam, uint32_t *pdwValue) {
     if (!pdwValue || nParam < 0 || nParam >= kParamCount) return ERR_INVALIDPARAM;
     const FieldRule &r = kFields[nParam];
-    const VelaConfig &g = G().config;
+    const VelaConfig g = GlobalConfig();
     if (r.check == Check::VoiceId) {
         memcpy(pdwValue, g.VoiceID, sizeof g.VoiceID);
         return ERR_NONE;

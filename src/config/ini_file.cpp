@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/file.h"
 #include "log/log_writer.h"
 
 namespace vela {
@@ -53,7 +54,7 @@ size_t ValueStart(const std::string &line, size_t eq) {
 int CIniFile::ReadINIT(const char *path) {
     m_lines.clear();
     m_content.clear();
-    FILE *f = path ? fopen(path, "r") : nullptr;
+    FILE *f = path ? OpenRegularStream(path, "r") : nullptr;
     if (!f) {
         char text[300];
         snprintf(text, sizeof text, "Open\tfile %s\terror", path ? path : "(null)");
@@ -169,7 +170,7 @@ int CIniFile::SetINITItem(const char *section, const char *key, const char *valu
 }
 
 int CIniFile::WriteINIT(const char *path) {
-    FILE *f = path ? fopen(path, "w") : nullptr;
+    FILE *f = path ? OpenRegularStream(path, "w") : nullptr;
     if (!f) {
         LogError("[CIniFile|WriteINIT][%s]\n", path ? path : "(null)");
         return -1;

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "api/globals.h"
+#include "base/file.h"
 #include "config/param_source.h"
 #include "log/log_message.h"
 #include "platform/module_path.h"
@@ -28,7 +29,7 @@ void ToSlashes(char *path) {
 }
 
 bool CanOpenForReading(const char *path) {
-    FILE *f = fopen(path, "r");
+    FILE *f = OpenRegularStream(path, "r");
     if (!f) return false;
     fclose(f);
     return true;
@@ -85,7 +86,9 @@ void ApplyLogSettings(const LogSettings &s) {
     LogSetLevel(&w, MapLogLevel(s.nLevel));
     LogSetFileSize(&w, MiBToBytes(s.nFileSize));
     LogSetFileCount(&w, s.nFileCount);
-    SetConfiguredLog(w.szFileName, s.nLevel);
+    // The name just set, not the writer's own field: that one is read only
+    // under the writer's lock.
+    SetConfiguredLog(s.szFileName, s.nLevel);
     SetDefaultLog(&w);
 }
 
@@ -158,6 +161,7 @@ void ReadInitKey(ConfigParamSource *src, const CfgKey &k) {
         int32_t size = sizeof v;
         if (vGetConfigParam(src, k.key, CONFIG_PARAM_INT, &v, &size, kVelaCfgGroup, 0) != 0) return;
         uint16_t low = static_cast<uint16_t>(v);
+        std::lock_guard<std::mutex> lock(g.configLock);
         memcpy(reinterpret_cast<unsigned char *>(&g.config) + k.offset, &low, sizeof low);
         return;
     }
@@ -166,6 +170,7 @@ void ReadInitKey(ConfigParamSource *src, const CfgKey &k) {
         char text[CIniFile::kMaxLine + 1];
         if (!ReadText(src, k.key, text, sizeof text)) return;
         size_t len = strnlen(text, sizeof g.config.VoiceID);
+        std::lock_guard<std::mutex> lock(g.configLock);
         memset(g.config.VoiceID, 0, sizeof g.config.VoiceID);
         memcpy(g.config.VoiceID, text, len);
         return;
@@ -208,8 +213,9 @@ void SetUpLogAtLoad() {
     } else {
         s = ReadLogKeys(cfg);
         // Opening for appending creates a missing file and keeps an existing
-        // one unchanged.
-        FILE *f = s.szFileName[0] ? fopen(s.szFileName, "a") : nullptr;
+        // one unchanged. A name that is neither a regular file nor a
+        // character device falls back as one that cannot be opened.
+        FILE *f = s.szFileName[0] ? OpenRegularStream(s.szFileName, "a", true) : nullptr;
         if (f) {
             fclose(f);
         } else {

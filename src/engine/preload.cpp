@@ -6,6 +6,7 @@
 
 #include "api/globals.h"
 #include "api/inner.h"
+#include "base/file.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/guid.h"
 #include "engine/engine.h"
@@ -49,7 +50,7 @@ void RunPreloadList(const char *libDir) {
     char path[260];
     const int n = snprintf(path, sizeof path, "%s/preload.lst", libDir ? libDir : "");
     std::unique_ptr<FILE, FileCloser> file;
-    if (n > 0 && static_cast<size_t>(n) < sizeof path) file.reset(fopen(path, "r"));
+    if (n > 0 && static_cast<size_t>(n) < sizeof path) file.reset(OpenRegularStream(path, "r"));
     if (!file) {
         LogMessage(3, "No Preload.lst, just return.\n");
         return;

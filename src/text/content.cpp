@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include "base/file.h"
 #include "text/text.h"
 
 namespace vela {
@@ -27,12 +28,10 @@ int32_t ReadTextFile(const char *fileName, char **buffer) {
     if (!buffer) return ERR_INVALIDPARAM;
     *buffer = nullptr;
     if (!fileName) return ERR_CONFIGFILE;
-    std::unique_ptr<FILE, FileCloser> f(fopen(fileName, "rb"));
+    // Only a regular file has a size to read: a directory, a FIFO or a
+    // device is not a text file (and a FIFO would block the call).
+    std::unique_ptr<FILE, FileCloser> f(OpenRegularStream(fileName, "rb"));
     if (!f) return ERR_CONFIGFILE;
-    // Only a regular file has a size to read: a directory or a device opens
-    // but is not a text file.
-    struct stat st;
-    if (fstat(fileno(f.get()), &st) != 0 || !S_ISREG(st.st_mode)) return ERR_CONFIGFILE;
     if (fseek(f.get(), 0, SEEK_END) != 0) return ERR_CONFIGFILE;
     long size = ftell(f.get());
     if (size < 0 || fseek(f.get(), 0, SEEK_SET) != 0) return ERR_CONFIGFILE;

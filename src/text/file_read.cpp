@@ -2,13 +2,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/file.h"
 #include "text/text.h"
 
 namespace vela {
 
 char *ReadWholeFile(const char *fileName, size_t *size, size_t maxBytes) {
     if (!fileName) return nullptr;
-    FILE *f = fopen(fileName, "rb");
+    FILE *f = OpenRegularStream(fileName, "rb");
     if (!f) return nullptr;
     char *buf = nullptr;
     long len = -1;
