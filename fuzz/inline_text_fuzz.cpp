@@ -1,0 +1,71 @@
+// The caller's text to segment list: inline tags, SSML and Tessel markup or
+// plain text by the tag mode, in any code page, from memory or from a text
+// file. Input: code page byte, tag mode byte, content kind byte, then the
+// text. Checks that every segment and item lies inside the text.
+#include <cstring>
+#include <string>
+
+#include "api/globals.h"
+#include "fuzz_support.h"
+#include "text/segment.h"
+#include "text/text.h"
+
+using namespace vela;
+using namespace vela_fuzz;
+
+namespace {
+
+void CheckList(const TextSegment *first, uint32_t textLen) {
+    FUZZ_CHECK(first != nullptr);
+    FUZZ_CHECK(first->pPrev == nullptr);
+    for (const TextSegment *s = first; s; s = s->pNext) {
+        FUZZ_CHECK(s->pTextBase == first->pTextBase);
+        FUZZ_CHECK(uint64_t{s->dwTextOffset} + s->dwTextLen <= textLen);
+        if (s->pNext) FUZZ_CHECK(s->pNext->pPrev == s);
+        for (const InsertItem *i = s->pInsertList; i; i = i->pNext) {
+            FUZZ_CHECK(uint64_t{i->dwPos} + i->wLen <= textLen);
+            if (i->dwArgPos != kNoArgument) FUZZ_CHECK(uint64_t{i->dwArgPos} + i->dwArgLen <= textLen);
+            // Touch the bytes an engine reads, for AddressSanitizer.
+            volatile char sink = 0;
+            for (uint32_t k = 0; k < i->wLen; ++k) sink = s->pTextBase[i->dwPos + k];
+            (void)sink;
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    QuietLog();
+    Input in(data, size);
+    VelaConfig config = DefaultConfig();
+    config.nCodePage = static_cast<uint16_t>(CodePageOf(in.Byte()));
+    const uint8_t mode = in.Byte();
+    config.nTagMode = static_cast<int16_t>(mode % 6 == 5 ? -1 : mode % 6);
+    const bool fromFile = in.Byte() & 1;
+    // The caller's text ends in a terminator of its code page.
+    std::string text = in.Rest();
+    text.append(4, '\0');
+
+    const char *content = text.data();
+    const uint32_t kind = fromFile ? PLAYCONTENT_TEXTFILE : PLAYCONTENT_TEXT;
+    std::string path;
+    if (fromFile) {
+        path = WriteScratch("text.txt", reinterpret_cast<const uint8_t *>(text.data()), text.size() - 4);
+        content = path.c_str();
+    }
+    const char *got = nullptr;
+    if (GetContent(kind, content, &got) != ERR_NONE) return 0;
+    if (fromFile) FUZZ_CHECK(memcmp(got, text.data(), text.size() - 4) == 0);
+
+    TextSegment *first = nullptr;
+    const int32_t rc = ConvertTextToSegment(got, &config, &first);
+    if (rc == ERR_NONE) {
+        CheckList(first, static_cast<uint32_t>(TextByteLength(got, config.nCodePage)));
+        FreeSegmentList(first);
+    } else {
+        FUZZ_CHECK(first == nullptr);
+    }
+    FreeContent(kind, &got);
+    return 0;
+}
