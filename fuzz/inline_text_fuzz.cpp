@@ -4,6 +4,7 @@
 // text. Checks that every segment and item lies inside the text.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "api/globals.h"
 #include "fuzz_support.h"
@@ -15,8 +16,22 @@ using namespace vela_fuzz;
 
 namespace {
 
-void CheckList(const TextSegment *first, uint32_t textLen) {
+// Where the characters of the text start, as NextChar steps over it (and
+// its end).
+std::vector<bool> CharacterStarts(const char *text, uint32_t textLen, int32_t cp) {
+    std::vector<bool> starts(textLen + 1, false);
+    const char *p = text;
+    while (!StartsWithNoCase(p, nullptr, cp)) {
+        starts[static_cast<size_t>(p - text)] = true;
+        NextChar(&p, cp);
+    }
+    starts[static_cast<size_t>(p - text)] = true;
+    return starts;
+}
+
+void CheckList(const TextSegment *first, uint32_t textLen, int32_t cp) {
     FUZZ_CHECK(first != nullptr);
+    const std::vector<bool> starts = CharacterStarts(first->pTextBase, textLen, cp);
     FUZZ_CHECK(first->pPrev == nullptr);
     for (const TextSegment *s = first; s; s = s->pNext) {
         FUZZ_CHECK(s->pTextBase == first->pTextBase);
@@ -25,6 +40,11 @@ void CheckList(const TextSegment *first, uint32_t textLen) {
         for (const InsertItem *i = s->pInsertList; i; i = i->pNext) {
             FUZZ_CHECK(uint64_t{i->dwPos} + i->wLen <= textLen);
             if (i->dwArgPos != kNoArgument) FUZZ_CHECK(uint64_t{i->dwArgPos} + i->dwArgLen <= textLen);
+            // A tag covers whole characters: none starts or ends inside one.
+            if (!s->bMarkupText) {
+                FUZZ_CHECK(starts[i->dwPos] && starts[i->dwPos + i->wLen]);
+                if (i->dwArgPos != kNoArgument) FUZZ_CHECK(starts[i->dwArgPos] && starts[i->dwArgPos + i->dwArgLen]);
+            }
             // Touch the bytes an engine reads, for AddressSanitizer.
             volatile char sink = 0;
             for (uint32_t k = 0; k < i->wLen; ++k) sink = s->pTextBase[i->dwPos + k];
@@ -61,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     TextSegment *first = nullptr;
     const int32_t rc = ConvertTextToSegment(got, &config, &first);
     if (rc == ERR_NONE) {
-        CheckList(first, static_cast<uint32_t>(TextByteLength(got, config.nCodePage)));
+        CheckList(first, static_cast<uint32_t>(TextByteLength(got, config.nCodePage)), config.nCodePage);
         FreeSegmentList(first);
     } else {
         FUZZ_CHECK(first == nullptr);

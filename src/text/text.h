@@ -48,8 +48,9 @@ void WideCopy(uint16_t *dst, const uint16_t *src);
 void WideCopyN(uint16_t *dst, const uint16_t *src, size_t n);
 void WideAppend(uint16_t *dst, const uint16_t *src);
 
-// Whole file ("rb") plus one zero byte, malloc'ed; null on failure. The size
-// is bounded (maxBytes) so that a huge file is refused rather than read.
+// Whole file ("rb") plus one zero byte, malloc'ed; null on failure and for
+// anything but a regular file. The size is bounded (maxBytes) so that a huge
+// file is refused rather than read.
 char *ReadWholeFile(const char *fileName, size_t *size = nullptr, size_t maxBytes = 64u << 20);
 
 }  // namespace vela
