@@ -5,6 +5,8 @@
 #include <string>
 
 #include "fuzz_support.h"
+#include "base/chars.h"
+#include "base/file.h"
 #include "text/text.h"
 
 using namespace vela;

@@ -13,10 +13,9 @@ using namespace vela_fuzz;
 namespace {
 
 const char *const kSlots[] = {
-    "lib/_Define_/languages.lid", "lib/_Define_/domains.did",   "lib/_Resource_/1033/l.LID",
-    "lib/_Resource_/1033/d.DID",  "lib/voices/a.vid",            "lib/voices/b.VID",
-    "lib/voices/deep/er/c.vid",   "lib/voices/e.tec",            "lib/voices/f.acc",
-    "lib/voices/g.vdd",           "lib/voices/sub/h.Vdd",        "lib/_Audio_/x.wav",
+    "lib/_Define_/languages.lid", "lib/_Define_/domains.did", "lib/_Resource_/1033/l.LID", "lib/_Resource_/1033/d.DID",
+    "lib/voices/a.vid",           "lib/voices/b.VID",         "lib/voices/deep/er/c.vid",  "lib/voices/e.tec",
+    "lib/voices/f.acc",           "lib/voices/g.vdd",         "lib/voices/sub/h.Vdd",      "lib/_Audio_/x.wav",
 };
 constexpr size_t kSlotCount = sizeof kSlots / sizeof kSlots[0];
 
@@ -37,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     BuildCatalogue(lib.c_str(), lang);
     Catalogue &cat = TheCatalogue();
     for (const auto &v : cat.voices) FUZZ_CHECK(v != nullptr);
-    for (size_t i = 1; i < cat.languages.size(); ++i) FUZZ_CHECK(cat.languages[i - 1].nValue <= cat.languages[i].nValue);
+    for (size_t i = 1; i < cat.languages.size(); ++i)
+        FUZZ_CHECK(cat.languages[i - 1].nValue <= cat.languages[i].nValue);
     ClearCatalogue();
     return 0;
 }

@@ -10,9 +10,9 @@
 namespace vela_fuzz {
 
 // Stops the run on a broken invariant (libFuzzer keeps the input).
-#define FUZZ_CHECK(cond)                                                                                  \
-    do {                                                                                                  \
-        if (!(cond)) vela_fuzz::Fail(#cond, __FILE__, __LINE__);                                          \
+#define FUZZ_CHECK(cond)                                         \
+    do {                                                         \
+        if (!(cond)) vela_fuzz::Fail(#cond, __FILE__, __LINE__); \
     } while (0)
 [[noreturn]] void Fail(const char *what, const char *file, int line);
 

@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "api/globals.h"
+#include "runtime/runtime.h"
 #include "fuzz_support.h"
 #include "text/segment.h"
+#include "base/chars.h"
 #include "text/text.h"
 
 using namespace vela;

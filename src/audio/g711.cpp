@@ -20,13 +20,9 @@ constexpr int kUlawBias = 33;
 
 // Bit length of a non-zero value. One builtin instead of a loop keeps the
 // tables below within the compilers' default constant-evaluation limits.
-constexpr int BitLength(unsigned v)
-{
-    return 32 - __builtin_clz(v);
-}
+constexpr int BitLength(unsigned v) { return 32 - __builtin_clz(v); }
 
-constexpr uint8_t AlawCode(int sample)
-{
+constexpr uint8_t AlawCode(int sample) {
     int v = sample >> 3;
     int mask = 0xD5;
     if (v < 0) {
@@ -39,8 +35,7 @@ constexpr uint8_t AlawCode(int sample)
     return static_cast<uint8_t>(((seg << 4) | mantissa) ^ mask);
 }
 
-constexpr uint8_t UlawCode(int sample)
-{
+constexpr uint8_t UlawCode(int sample) {
     int v = sample >> 2;
     int mask = 0xFF;
     if (v < 0) {
@@ -66,8 +61,7 @@ template <int Shift>
 using CodeTable = std::array<uint8_t, (65536 >> Shift)>;
 
 template <int Shift, uint8_t (*Encode)(int)>
-constexpr CodeTable<Shift> MakeCodeTable()
-{
+constexpr CodeTable<Shift> MakeCodeTable() {
     CodeTable<Shift> t{};
     constexpr int n = 65536 >> Shift;
     for (int i = 0; i < n; ++i) t[i] = Encode((i < n / 2 ? i : i - n) * (1 << Shift));
@@ -90,26 +84,18 @@ struct G711Writer {
 // Encodes a chunk of filtered samples as they leave the filter; byte m lies
 // below the filter's input still to be read.
 template <uint8_t (*Code)(int16_t)>
-void EncodeChunk(void *context, const int16_t *values, size_t first, size_t n)
-{
+void EncodeChunk(void *context, const int16_t *values, size_t first, size_t n) {
     uint8_t *out = static_cast<const G711Writer *>(context)->out + first;
     for (size_t i = 0; i < n; ++i) out[i] = Code(values[i]);
 }
 
 }  // namespace
 
-uint8_t AlawEncode(int16_t sample)
-{
-    return AlawOf(sample);
-}
+uint8_t AlawEncode(int16_t sample) { return AlawOf(sample); }
 
-uint8_t UlawEncode(int16_t sample)
-{
-    return UlawOf(sample);
-}
+uint8_t UlawEncode(int16_t sample) { return UlawOf(sample); }
 
-uint32_t ConvertG711(uint8_t *block, size_t n, G711Law law)
-{
+uint32_t ConvertG711(uint8_t *block, size_t n, G711Law law) {
     const size_t m = n / 2;
     G711Writer w{block};
     AntiAliasDecimateInto(block, n, 2, 2, m, law == G711Law::Alaw ? EncodeChunk<AlawOf> : EncodeChunk<UlawOf>, &w);

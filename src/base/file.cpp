@@ -1,7 +1,9 @@
-// OpenRegularFile: non-blocking open, file-type check, blocking mode back.
+// OpenRegularFile (non-blocking open, file-type check, blocking mode back)
+// and ReadWholeFile.
 #include "base/file.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -68,6 +70,25 @@ FILE *OpenRegularStream(const char *path, const char *mode, bool allowCharDevice
     FILE *f = fdopen(fd.get(), mode);
     if (f) fd.release();
     return f;
+}
+
+char *ReadWholeFile(const char *fileName, size_t *size, size_t maxBytes) {
+    if (!fileName) return nullptr;
+    FILE *f = OpenRegularStream(fileName, "rb");
+    if (!f) return nullptr;
+    char *buf = nullptr;
+    long len = -1;
+    if (fseek(f, 0, SEEK_END) == 0) len = ftell(f);
+    if (len >= 0 && static_cast<unsigned long>(len) <= maxBytes && fseek(f, 0, SEEK_SET) == 0) {
+        buf = static_cast<char *>(malloc(static_cast<size_t>(len) + 1));
+        if (buf) {
+            size_t got = fread(buf, 1, static_cast<size_t>(len), f);
+            buf[got] = '\0';
+            if (size) *size = got;
+        }
+    }
+    fclose(f);
+    return buf;
 }
 
 }  // namespace vela

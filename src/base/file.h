@@ -1,11 +1,13 @@
-// Opening files without ever blocking: a path that names a FIFO, a socket or
-// a device would make open() or the first read wait forever, so every file
-// the library opens goes through OpenRegularFile, which opens without
-// blocking and keeps the file only when it is a regular file. Character
-// devices (/dev/null, /dev/full, a terminal) may be allowed for files that
-// are only written, such as the log and audio output files.
+// Files: opening without ever blocking, and whole-file reading. A path that
+// names a FIFO, a socket or a device would make open() or the first read
+// wait forever, so every file the library opens goes through
+// OpenRegularFile, which opens without blocking and keeps the file only when
+// it is a regular file. Character devices (/dev/null, /dev/full, a terminal)
+// may be allowed for files that are only written, such as the log and audio
+// output files.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 
 namespace vela {
@@ -40,5 +42,10 @@ FileDescriptor OpenRegularFile(const char *path, int flags, bool allowCharDevice
 // OpenRegularFile as a stdio stream in fopen's modes "r", "w" and "a"
 // (optionally with "b" or "+"); null on failure. The caller closes it.
 FILE *OpenRegularStream(const char *path, const char *mode, bool allowCharDevice = false);
+
+// Whole file ("rb") plus one zero byte, malloc'ed; null on failure and for
+// anything but a regular file. The size is bounded (maxBytes) so that a huge
+// file is refused rather than read.
+char *ReadWholeFile(const char *fileName, size_t *size = nullptr, size_t maxBytes = 64u << 20);
 
 }  // namespace vela

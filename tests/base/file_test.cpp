@@ -1,5 +1,6 @@
-// OpenRegularFile and OpenRegularStream: which kinds of file are kept, the
-// errno of a refusal, and blocking mode restored on what is kept.
+// OpenRegularFile and OpenRegularStream (which kinds of file are kept, the
+// errno of a refusal, blocking mode restored on what is kept) and whole-file
+// reading.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <memory>
 
 #include "base/file.h"
@@ -114,6 +116,22 @@ TEST(FileDescriptor, MovesAndReleasesOwnership) {
     EXPECT_EQ(c.release(), raw);
     EXPECT_FALSE(c);
     EXPECT_EQ(close(raw), 0);
+}
+
+TEST(WholeFile, ReadsWithOneZeroByteAndRespectsItsBound) {
+    TempDir dir;
+    const std::string path = dir.file("def.txt");
+    WriteFile(path, "[VID]\n");
+    size_t size = 0;
+    char *buf = ReadWholeFile(path.c_str(), &size);
+    ASSERT_NE(buf, nullptr);
+    EXPECT_EQ(size, 6u);
+    EXPECT_STREQ(buf, "[VID]\n");
+    free(buf);
+    EXPECT_EQ(ReadWholeFile(path.c_str(), nullptr, 5), nullptr);
+    EXPECT_EQ(ReadWholeFile(dir.file("none").c_str()), nullptr);
+    EXPECT_EQ(ReadWholeFile(nullptr), nullptr);
+    EXPECT_EQ(ReadWholeFile(dir.path().c_str()), nullptr);
 }
 
 }  // namespace

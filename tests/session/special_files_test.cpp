@@ -52,8 +52,8 @@ auto ReturnsInTime(const std::vector<std::string> &fifos, Fn call) -> decltype(c
 }
 
 std::string VoiceDefinition(const char *guid, const char *name, const std::string &engine) {
-    return std::string("<Voice><GUID>") + guid + "</GUID><Name>" + name +
-           "</Name><Language>English</Language><DLL>" + engine + "</DLL></Voice>";
+    return std::string("<Voice><GUID>") + guid + "</GUID><Name>" + name + "</Name><Language>English</Language><DLL>" +
+           engine + "</DLL></Voice>";
 }
 
 // A voice directory with one voice on the test engine.
@@ -70,9 +70,8 @@ TEST(SpecialFiles, LogFileNamedByTheConfigurationFallsBackToTheDefaultLog) {
     const std::string fifo = other.file("log.fifo");
     MakeFifo(fifo);
     // Loading the library sets up the log: the load itself must return.
-    auto *h = ReturnsInTime({fifo}, [&] {
-        return new LibHarness(VelaCfgHeader() + "LogFileName=" + fifo + "\nLogLevel=2\n");
-    });
+    auto *h = ReturnsInTime({fifo},
+                            [&] { return new LibHarness(VelaCfgHeader() + "LogFileName=" + fifo + "\nLogLevel=2\n"); });
     std::unique_ptr<LibHarness> harness(h);
     ASSERT_TRUE(harness->loaded());
     // The trace went to vela.log beside the library until the re-read set
@@ -106,8 +105,7 @@ TEST(SpecialFiles, ConfigurationFileThatIsAFifoIsOneThatCannotBeOpened) {
     ASSERT_TRUE(h->loaded());
     VoiceDir voices;
     EXPECT_EQ(ReturnsInTime({cfg}, [&] { return VELA_FN(*h, Vela_ReConfig)(); }), ERR_NOTINIT);
-    EXPECT_EQ(ReturnsInTime({cfg}, [&] { return VELA_FN(*h, Vela_Init)(voices.lib.path().c_str()); }),
-              ERR_CONFIGFILE);
+    EXPECT_EQ(ReturnsInTime({cfg}, [&] { return VELA_FN(*h, Vela_Init)(voices.lib.path().c_str()); }), ERR_CONFIGFILE);
     EXPECT_NE(h->LogMessages().find("Open Vela.cfg"), std::string::npos) << h->Log();
 }
 
@@ -120,10 +118,11 @@ TEST(SpecialFiles, TextFileThatIsAFifoIsRefused) {
     MakeFifo(fifo);
     uint32_t id = 0;
     int32_t bits = 0, rate = 0;
-    EXPECT_EQ(ReturnsInTime({fifo}, [&] {
-                  return VELA_FN(h, Vela_SessionStart)(fifo.c_str(), &id, FORMAT_DEFAULT, nullptr,
-                                                       PLAYCONTENT_TEXTFILE, &bits, &rate);
-              }),
+    EXPECT_EQ(ReturnsInTime({fifo},
+                            [&] {
+                                return VELA_FN(h, Vela_SessionStart)(fifo.c_str(), &id, FORMAT_DEFAULT, nullptr,
+                                                                     PLAYCONTENT_TEXTFILE, &bits, &rate);
+                            }),
               ERR_CONFIGFILE);
     EXPECT_EQ(id, 0u);
     EXPECT_EQ(VELA_FN(h, Vela_End)(), ERR_NONE);
