@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         free(buf);
     }
     size_t got = 0;
-    char *whole = ReadWholeFile(path.c_str(), &got, 1u << 20);
+    char *whole = ReadWholeFile(path.c_str(), 1u << 20, &got);
     FUZZ_CHECK(whole && got == body.size() && whole[got] == 0);
     free(whole);
     return 0;

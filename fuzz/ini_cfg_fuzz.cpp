@@ -46,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (vGetConfigParam(src.get(), key, CONFIG_PARAM_TEXT, text, &textSize, kVelaCfgGroup, 0) == 0)
             FUZZ_CHECK(strnlen(text, static_cast<size_t>(cap)) < static_cast<size_t>(cap));
     }
-    ReadVelaCfgForInitFrom(path.c_str());
+    InitSettings settings;
+    ReadVelaCfgForInitFrom(path.c_str(), &settings);
     return 0;
 }

@@ -12,12 +12,6 @@
 #include "runtime/runtime.h"
 
 namespace vela {
-namespace {
-
-constexpr int kTrace = 2;
-constexpr int kDetail = 3;
-
-}  // namespace
 
 Check CheckRead(const void *p, size_t n, const char *marker) { return {ProbeRead(p, n), marker}; }
 Check CheckWrite(const void *p, size_t n, const char *marker) { return {ProbeWrite(p, n), marker}; }
@@ -54,23 +48,23 @@ Frame::Frame(const char *name, std::initializer_list<Check> checks) {
 }
 
 Frame &Frame::Entry(const char *fmt, ...) {
-    if (!LogEnabled(kTrace)) return *this;
+    if (!LogEnabled(kLogTrace)) return *this;
     char args[1024];
     va_list ap;
     va_start(ap, fmt);
     vsnprintf(args, sizeof args, fmt, ap);
     va_end(ap);
-    LogMessage(kTrace, "%s (%s)\n", name_, args);
+    LogMessage(kLogTrace, "%s (%s)\n", name_, args);
     return *this;
 }
 
 Frame &Frame::Entry() {
-    LogMessage(kTrace, "%s ()\n", name_);
+    LogMessage(kLogTrace, "%s ()\n", name_);
     return *this;
 }
 
 Frame &Frame::Text(const char *text, const VelaConfig *pConfig) {
-    if (ok_ && text && LogEnabled(kDetail))
+    if (ok_ && text && LogEnabled(kLogDetail))
         LogCallerText(text, pConfig ? pConfig->nCodePage : GlobalConfig().nCodePage);
     return *this;
 }
@@ -81,12 +75,12 @@ Frame &Frame::Text(const char *text, int32_t codePage) {
 }
 
 Frame &Frame::Settings(const VelaConfig *pConfig) {
-    if (!ok_ || !LogEnabled(kDetail)) return *this;
+    if (!ok_ || !LogEnabled(kLogDetail)) return *this;
     const bool global = !pConfig || pConfig == &G().config;
     LogSettingsLine(global ? GlobalConfig() : *pConfig, global);
     return *this;
 }
 
-void Frame::TraceReturn(int32_t rc) { LogMessage(kTrace, "%s Return: %d\n", name_, rc); }
+void Frame::TraceReturn(int32_t rc) { LogMessage(kLogTrace, "%s Return: %d\n", name_, rc); }
 
 }  // namespace vela

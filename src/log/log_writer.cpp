@@ -91,11 +91,9 @@ void LogWrite(LogWriter *w, int32_t level, const char *fmt, va_list ap) {
 
     // A character device (/dev/null, /dev/full) is a valid log; a FIFO or
     // other special file is refused rather than waited for.
-    FILE *out = OpenRegularStream(w->szFileName, "a", true);
-    if (!out) {
-        fprintf(stderr, "open file error, <%s>, %s\n", w->szFileName, strerror(errno));
-        out = stderr;
-    }
+    FilePtr file = OpenRegularStream(w->szFileName, "a", true);
+    if (!file) fprintf(stderr, "open file error, <%s>, %s\n", w->szFileName, strerror(errno));
+    FILE *out = file ? file.get() : stderr;
     time_t now = time(nullptr);
     struct tm tmv;
     localtime_r(&now, &tmv);
@@ -115,8 +113,8 @@ void LogWrite(LogWriter *w, int32_t level, const char *fmt, va_list ap) {
     // such as /dev/null: only a regular file is ever rotated.
     long size = -1;
     struct stat st;
-    if (out != stderr && fstat(fileno(out), &st) == 0 && S_ISREG(st.st_mode)) size = static_cast<long>(st.st_size);
-    if (out != stderr) fclose(out);
+    if (file && fstat(fileno(out), &st) == 0 && S_ISREG(st.st_mode)) size = static_cast<long>(st.st_size);
+    file.reset();
 
     if (w->nSizeLimit != 0 && size >= 0 && size >= w->nSizeLimit) {
         if (w->nFileCount == 0) {
