@@ -1,8 +1,6 @@
 // Log writer: line prefix, labels, per-line open/append/close, size rotation.
 #include "log/log_writer.h"
 
-#include "base/file.h"
-
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -11,6 +9,8 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+#include "base/file.h"
 
 namespace vela {
 namespace {
