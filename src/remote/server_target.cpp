@@ -13,10 +13,10 @@ RemoteServer CurrentServer() {
     memcpy(s.szHost, g.szRemoteHost, sizeof s.szHost);
     s.szHost[sizeof s.szHost - 1] = '\0';
     s.nPort = static_cast<uint16_t>(g.nRemotePort);
-    s.nIdleMinutes = IdleMinutesOf(g.config.nIdleTime);
+    s.nIdleMinutes = IdleMinutesOf(GlobalConfig().nIdleTime);
     return s;
 }
 
-int32_t QueryTryTimes() { return G().config.nTryTimes; }
+int32_t QueryTryTimes() { return GlobalConfig().nTryTimes; }
 
 }  // namespace vela
