@@ -7,7 +7,7 @@
 
 #include "remote/remote_session.h"
 #include "remote_fixture.h"
-#include "session/session.h"
+#include "api/inner.h"
 
 namespace {
 
@@ -232,23 +232,21 @@ TEST_F(RemoteSessionTest, SessionCallsInRemoteMode) {
     UseServer(server);
     uint32_t id = 0;
     int32_t bits = 0, rate = 0;
-    ASSERT_EQ(vela::SessionStart("Hello", &id, 0, &c, PLAYMODE_PULL, &bits, &rate), ERR_NONE);
+    ASSERT_EQ(vela::inner::SessionStart("Hello", &id, 0, &c, PLAYMODE_PULL, &bits, &rate), ERR_NONE);
     EXPECT_EQ(server.accepted(), 0);  // not before the first block request
-    vela::VELASESSION *s = vela::FindSession(id);
-    ASSERT_NE(s, nullptr);
     void *data = nullptr;
     uint32_t len = 0;
     InsertInfo *info = nullptr;
     int32_t nInfo = 0;
-    ASSERT_EQ(vela::SessionGetData(s, 0, &data, &len, 44, &info, &nInfo), ERR_MORETEXT);
+    ASSERT_EQ(vela::inner::SessionGetData(id, 0, &data, &len, 44, &info, &nInfo), ERR_MORETEXT);
     EXPECT_EQ(len, 4096u);
     EXPECT_EQ(0, memcmp(data, Audio(4096, 3).data(), 4096));  // from the buffer start: no reserve
     EXPECT_EQ(nInfo, 1);
     uint32_t read = 0;
-    EXPECT_EQ(vela::SessionGetReadBytes(id, &read), ERR_NONE);
+    EXPECT_EQ(vela::inner::SessionGetReadBytes(id, &read), ERR_NONE);
     EXPECT_EQ(read, 9u);
-    EXPECT_EQ(vela::SessionGetData(s, 1, &data, &len, 0, nullptr, nullptr), ERR_NONE);
-    EXPECT_EQ(vela::SessionStop(id), ERR_NONE);
+    EXPECT_EQ(vela::inner::SessionGetData(id, 1, &data, &len, 0, nullptr, nullptr), ERR_NONE);
+    EXPECT_EQ(vela::inner::SessionStop(id), ERR_NONE);
     ASSERT_TRUE(server.WaitServed(1));
     EXPECT_EQ(server.requests(0).size(), 4u);  // settings, text, stop, bye
 }
