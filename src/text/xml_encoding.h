@@ -1,0 +1,62 @@
+// The encoding layer under the markup parser: which encoding a document is
+// in (byte-order mark, the byte pattern of its first characters, its XML
+// declaration, else the caller's code page), and the document as UTF-8 for
+// the parser together with the way back from every UTF-8 offset to a byte
+// offset of the caller's raw document.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vela {
+
+// What DetectDocumentEncoding found.
+struct DocumentEncoding {
+    int32_t codePage = 65001;  // 65001, 1200, 1201, 1252, 936, 950, 932, 949
+    uint32_t bomBytes = 0;     // length of a byte-order mark at the start
+    uint32_t length = 0;       // bytes of the document (an 8-bit document ends at its first zero byte)
+};
+
+// Decides the encoding of buf[0, len): a byte-order mark (UTF-8, UTF-16 LE
+// or BE) first; else a first 16-bit unit with exactly one zero byte means
+// UTF-16 of that byte order; else the document is 8-bit and its XML
+// declaration's encoding name decides; else the hint (nCodePage: 1252, 936,
+// 950, 932, 949 as themselves, 1200/1201 when the bytes are UTF-16, every
+// other value UTF-8). False when the declaration names an encoding that is
+// not read here.
+bool DetectDocumentEncoding(const char *buf, uint32_t len, int32_t hintCodePage, DocumentEncoding *out);
+
+// Code page of an encoding name of an XML declaration (ASCII case ignored);
+// -1 when the name is not read here.
+int32_t CodePageOfEncodingName(const char *name, size_t len);
+
+// A document as UTF-8. A UTF-8 document is used in place; any other is
+// transcoded, one character at a time, with a map from each UTF-8 byte to
+// the raw offset of the character it belongs to.
+class Utf8Document {
+public:
+    // ERR_NONE; ERR_MARKUP when the bytes are not valid in the encoding;
+    // ERR_MEMORY. raw must stay alive while the document is used.
+    int32_t Load(const char *raw, const DocumentEncoding &enc);
+
+    const char *data() const { return data_; }
+    uint32_t size() const { return size_; }
+    // Raw byte offset of a UTF-8 offset (a character boundary gives the raw
+    // start of that character; size() gives the raw end). Clamped to the
+    // document.
+    uint32_t RawOffset(uint64_t utf8Offset) const;
+
+private:
+    int32_t LoadUtf16(const unsigned char *raw, uint32_t begin, uint32_t end, bool bigEndian);
+    int32_t LoadWithIconv(const char *raw, uint32_t begin, uint32_t end, const char *iconvName);
+    void Put(uint32_t codePoint, uint32_t rawOffset);
+
+    const char *data_ = nullptr;
+    uint32_t size_ = 0;
+    uint32_t rawEnd_ = 0;
+    std::string own_;
+    std::vector<uint32_t> map_;  // empty: UTF-8 offsets are raw offsets
+};
+
+}  // namespace vela
