@@ -7,7 +7,7 @@
 #include <new>
 
 #include "catalogue/catalogue.h"
-#include "catalogue/guid.h"
+#include "base/guid.h"
 
 namespace vela {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
-#include "catalogue/guid.h"
+#include "base/guid.h"
 #include "log/log_message.h"
 #include "test_support.h"
 #include "text_test_util.h"
