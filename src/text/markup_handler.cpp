@@ -58,8 +58,7 @@ void MarkupHandler::fatalError() {
     items_.reset();
 }
 
-bool MarkupHandler::Item(uint32_t from, uint32_t to, uint16_t kind, uint32_t value, uint32_t argPos,
-                         uint32_t argLen) {
+bool MarkupHandler::Item(uint32_t from, uint32_t to, uint16_t kind, uint32_t value, uint32_t argPos, uint32_t argLen) {
     if (!items_) return true;  // nothing before the document element
     if (!items_->Append(from, to > from ? to - from : 0, kind, value, argPos, argLen)) return OutOfMemory();
     return true;
@@ -112,8 +111,8 @@ bool MarkupHandler::StartFirstSegment(uint32_t at) {
     VelaGuid voice = RecordVoice();
     if (e.language != -1) {
         VelaGuid matched{};
-        if (Match(e.language, e.names.empty() ? nullptr : e.names.front().c_str(), e.gender, e.ageClass, e.domain,
-                  -1, &matched))
+        if (Match(e.language, e.names.empty() ? nullptr : e.names.front().c_str(), e.gender, e.ageClass, e.domain, -1,
+                  &matched))
             voice = matched;
     }
     seg->VoiceGuid = voice;
@@ -131,13 +130,11 @@ bool MarkupHandler::StartFirstSegment(uint32_t at) {
 bool MarkupHandler::Resolve(uint32_t at) {
     if (!tail_) return true;
     const ElementEntry &e = Top();
-    int32_t language = e.language, gender = e.gender, ageClass = e.ageClass, domain = e.domain,
-            variant = e.variant;
+    int32_t language = e.language, gender = e.gender, ageClass = e.ageClass, domain = e.domain, variant = e.variant;
     bool useNames = !e.names.empty();
     VelaGuid voice{};
     bool found = false;
-    while (!found &&
-           (language != -1 || gender != -1 || ageClass != -1 || domain != -1 || variant != -1 || useNames)) {
+    while (!found && (language != -1 || gender != -1 || ageClass != -1 || domain != -1 || variant != -1 || useNames)) {
         if (!useNames) {
             found = Match(language, nullptr, gender, ageClass, domain, variant, &voice);
         } else {
@@ -205,8 +202,7 @@ ProsodyValues MarkupHandler::ReadProsody(const XmlAttributes &atts, const Prosod
         } else if (words.letterForm && (value[0] == 'L' || value[0] == 'l') && value[1] >= '0' && value[1] <= '9' &&
                    value[2] == 0) {
             *out = value[1] - '0';
-        } else if (thresholds &&
-                   NumericSetting(value, thresholds, &n)) {
+        } else if (thresholds && NumericSetting(value, thresholds, &n)) {
             *out = n;
         }
     };

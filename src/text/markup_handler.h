@@ -42,9 +42,7 @@ struct ElementEntry {
 
 struct ProsodyValues {
     int32_t pitch, speed, volume;
-    bool operator==(const ProsodyValues &o) const {
-        return pitch == o.pitch && speed == o.speed && volume == o.volume;
-    }
+    bool operator==(const ProsodyValues &o) const { return pitch == o.pitch && speed == o.speed && volume == o.volume; }
 };
 
 // Element table row: name, code, and the codes of the children it admits
@@ -137,8 +135,8 @@ protected:
 
 private:
     bool NewSegment(uint32_t at, const VelaGuid &voice, uint16_t domain);
-    bool Match(int32_t language, const char *name, int32_t gender, int32_t ageClass, int32_t domain,
-               int32_t variant, VelaGuid *voice) const;
+    bool Match(int32_t language, const char *name, int32_t gender, int32_t ageClass, int32_t domain, int32_t variant,
+               VelaGuid *voice) const;
     VelaGuid RecordVoice() const;
 
     std::vector<ProsodyValues> prosody_;

@@ -31,8 +31,8 @@ enum SsmlCode : int32_t {
 };
 
 constexpr uint32_t kInline = ElementBit(kSayAs) | ElementBit(kPhoneme) | ElementBit(kSub) | ElementBit(kVoice) |
-                             ElementBit(kEmphasis) | ElementBit(kBreak) | ElementBit(kProsody) |
-                             ElementBit(kAudio) | ElementBit(kMark);
+                             ElementBit(kEmphasis) | ElementBit(kBreak) | ElementBit(kProsody) | ElementBit(kAudio) |
+                             ElementBit(kMark);
 constexpr uint32_t kBlocks = ElementBit(kP) | ElementBit(kS) | kInline;
 // metadata admits anything: its content is ignored.
 constexpr uint32_t kAnything = 0xFFFFFFFFu;
@@ -117,15 +117,10 @@ bool CSaxSsmlHandler::characters(uint32_t a, uint32_t b) {
     case kLexicon:
     case kMeta:
     case kBreak:
-    case kMark:
-        AddError(std::string("The <") + NameOf(code) + "> element is an empty element");
-        return false;
-    case kPhoneme:
-        return Item(a, b, INSERT_PHONEME, 3);
-    case kDesc:
-        return Item(a, b, INSERT_SKIP, 0);
-    default:
-        return true;
+    case kMark: AddError(std::string("The <") + NameOf(code) + "> element is an empty element"); return false;
+    case kPhoneme: return Item(a, b, INSERT_PHONEME, 3);
+    case kDesc: return Item(a, b, INSERT_SKIP, 0);
+    default: return true;
     }
 }
 
@@ -166,16 +161,14 @@ bool CSaxSsmlHandler::StartStep(int32_t code, const XmlAttributes &atts, uint32_
         Top().language = LanguageValueByTag(lang);
         return StartFirstSegment(t) && Item(t, u, INSERT_SPEAK, 0);
     }
-    case kLexicon:
-        return Required(atts, "uri", element) && Item(t, u, INSERT_LEXICON, 0);
+    case kLexicon: return Required(atts, "uri", element) && Item(t, u, INSERT_LEXICON, 0);
     case kMeta:
         if (!atts.Value("name") && !atts.Value("http-equiv")) {
             LoggedError("Either a name http-equiv is required in <meta>");
             return false;
         }
         return Required(atts, "content", element) && Item(t, u, INSERT_META, 0);
-    case kMetadata:
-        return Item(t, u, INSERT_METADATA, 0);
+    case kMetadata: return Item(t, u, INSERT_METADATA, 0);
     case kP:
     case kS: {
         if (const char *lang = atts.Value("xml:lang")) {
@@ -195,27 +188,19 @@ bool CSaxSsmlHandler::StartStep(int32_t code, const XmlAttributes &atts, uint32_
         LookupWord(kAlphabetWords, atts.Value("alphabet"), &alphabet);
         return ItemWithArgument(t, u, INSERT_PHONEME, static_cast<uint32_t>(alphabet), atts, "ph");
     }
-    case kSub:
-        return Required(atts, "alias", element) && ItemWithArgument(t, u, INSERT_SUB, 0, atts, "alias");
-    case kVoice:
-        return VoiceStart(atts, t, u);
+    case kSub: return Required(atts, "alias", element) && ItemWithArgument(t, u, INSERT_SUB, 0, atts, "alias");
+    case kVoice: return VoiceStart(atts, t, u);
     case kEmphasis: {
         int32_t level = 1;
         LookupWord(kEmphasisWords, atts.Value("level"), &level);
         return Item(t, u, INSERT_EMPHASIS, static_cast<uint32_t>(level));
     }
-    case kBreak:
-        return Item(t, u, INSERT_PAUSE, BreakPause(atts, kSsmlStrengthWords, false));
-    case kProsody:
-        return ProsodyStart(ReadProsody(atts, kSsmlProsody), t, u);
-    case kAudio:
-        return Required(atts, "src", element) && ItemWithArgument(t, u, INSERT_AUDIO, 0, atts, "src");
-    case kMark:
-        return Required(atts, "name", element) && ItemWithArgument(t, u, INSERT_MARK, 0, atts, "name");
-    case kDesc:
-        return Item(t, u, INSERT_SKIP, 0);
-    default:
-        return false;
+    case kBreak: return Item(t, u, INSERT_PAUSE, BreakPause(atts, kSsmlStrengthWords, false));
+    case kProsody: return ProsodyStart(ReadProsody(atts, kSsmlProsody), t, u);
+    case kAudio: return Required(atts, "src", element) && ItemWithArgument(t, u, INSERT_AUDIO, 0, atts, "src");
+    case kMark: return Required(atts, "name", element) && ItemWithArgument(t, u, INSERT_MARK, 0, atts, "name");
+    case kDesc: return Item(t, u, INSERT_SKIP, 0);
+    default: return false;
     }
 }
 
@@ -228,38 +213,23 @@ bool CSaxSsmlHandler::EndStep(int32_t code, uint32_t t, uint32_t u) {
         if (!item(INSERT_SPEAK, 1)) return false;
         EndLastSegment(u);
         return true;
-    case kLexicon:
-        return item(INSERT_LEXICON, 1);
-    case kMeta:
-        return item(INSERT_META, 1);
-    case kMetadata:
-        return item(INSERT_METADATA, 0);
+    case kLexicon: return item(INSERT_LEXICON, 1);
+    case kMeta: return item(INSERT_META, 1);
+    case kMetadata: return item(INSERT_METADATA, 0);
     case kP:
-    case kS:
-        return item(code == kP ? INSERT_PARAGRAPH : INSERT_SENTENCE, 1) && Resolve(u);
-    case kSayAs:
-        return item(INSERT_SAYAS, 100);
-    case kPhoneme:
-        return item(INSERT_PHONEME, 3);
-    case kSub:
-        return item(INSERT_SUB, 1);
-    case kVoice:
-        return item(INSERT_VOICE, 1) && Resolve(u);
-    case kEmphasis:
-        return item(INSERT_EMPHASIS, 10);
-    case kBreak:
-        return item(INSERT_PAUSE, 0);
+    case kS: return item(code == kP ? INSERT_PARAGRAPH : INSERT_SENTENCE, 1) && Resolve(u);
+    case kSayAs: return item(INSERT_SAYAS, 100);
+    case kPhoneme: return item(INSERT_PHONEME, 3);
+    case kSub: return item(INSERT_SUB, 1);
+    case kVoice: return item(INSERT_VOICE, 1) && Resolve(u);
+    case kEmphasis: return item(INSERT_EMPHASIS, 10);
+    case kBreak: return item(INSERT_PAUSE, 0);
     // The last four append their item in every case.
-    case kProsody:
-        return ProsodyEnd(t, u, true, nullptr);
-    case kAudio:
-        return Item(t, u, INSERT_AUDIO, 1);
-    case kMark:
-        return Item(t, u, INSERT_SKIP, 1);
-    case kDesc:
-        return Item(t, u, INSERT_SKIP, 1);
-    default:
-        return true;
+    case kProsody: return ProsodyEnd(t, u, true, nullptr);
+    case kAudio: return Item(t, u, INSERT_AUDIO, 1);
+    case kMark: return Item(t, u, INSERT_SKIP, 1);
+    case kDesc: return Item(t, u, INSERT_SKIP, 1);
+    default: return true;
     }
 }
 

@@ -41,8 +41,8 @@ enum TesselCode : int32_t {
 constexpr uint32_t B(int32_t code) { return ElementBit(code); }
 constexpr uint32_t kEvery = (1u << kDocument) - 1;
 constexpr uint32_t kEmphasisSet = B(kSayAs) | B(kPhoneme) | B(kSub) | B(kVoice) | B(kEmphasis) | B(kBreak) |
-                                  B(kProsody) | B(kAudio) | B(kMark) | B(kSayAsShort) | B(kDomain) |
-                                  B(kPunctuation) | B(kBackAudio);
+                                  B(kProsody) | B(kAudio) | B(kMark) | B(kSayAsShort) | B(kDomain) | B(kPunctuation) |
+                                  B(kBackAudio);
 constexpr uint32_t kSentenceSet = kEmphasisSet | B(kPhrase) | B(kWord);
 constexpr uint32_t kParagraphSet = kSentenceSet | B(kS) | B(kSentence);
 constexpr uint32_t kVoiceSet = kEvery & ~(B(kSpeak) | B(kLexicon) | B(kMeta) | B(kMetadata) | B(kDesc));
@@ -126,12 +126,9 @@ bool CSaxTesselHandler::startElement(const char *qname, const XmlAttributes &att
 bool CSaxTesselHandler::characters(uint32_t a, uint32_t b) {
     if (!SkipGapTo(a, b)) return false;
     switch (Top().code) {
-    case kPhoneme:
-        return Item(a, b, INSERT_PHONEME, 3);
-    case kDesc:
-        return Item(a, b, INSERT_SKIP, 0);
-    default:
-        return true;
+    case kPhoneme: return Item(a, b, INSERT_PHONEME, 3);
+    case kDesc: return Item(a, b, INSERT_SKIP, 0);
+    default: return true;
     }
 }
 
@@ -186,9 +183,7 @@ bool CSaxTesselHandler::StartStep(int32_t code, const XmlAttributes &atts, uint3
         Expected(atts, "ph", element);
         return ItemWithArgument(t, u, INSERT_PHONEME, static_cast<uint32_t>(alphabet), atts, "ph");
     }
-    case kSub:
-        Expected(atts, "alias", element);
-        return ItemWithArgument(t, u, INSERT_SUB, 0, atts, "alias");
+    case kSub: Expected(atts, "alias", element); return ItemWithArgument(t, u, INSERT_SUB, 0, atts, "alias");
     case kVoice: {
         bool given = false;
         const bool resolve = ReadVoiceWishes(atts, true, &given);
@@ -201,18 +196,11 @@ bool CSaxTesselHandler::StartStep(int32_t code, const XmlAttributes &atts, uint3
         LookupWord(kEmphasisWords, atts.Value("level"), &level);
         return Item(t, u, INSERT_EMPHASIS, static_cast<uint32_t>(level));
     }
-    case kBreak:
-        return Item(t, u, INSERT_PAUSE, BreakPause(atts, kTesselStrengthWords, true));
-    case kProsody:
-        return ProsodyStart(ReadProsody(atts, kTesselProsody), t, u);
-    case kAudio:
-        Expected(atts, "src", element);
-        return ItemWithArgument(t, u, INSERT_AUDIO, 0, atts, "src");
-    case kMark:
-        Expected(atts, "name", element);
-        return ItemWithArgument(t, u, INSERT_MARK, 0, atts, "name");
-    case kDesc:
-        return Item(t, u, INSERT_SKIP, 0);
+    case kBreak: return Item(t, u, INSERT_PAUSE, BreakPause(atts, kTesselStrengthWords, true));
+    case kProsody: return ProsodyStart(ReadProsody(atts, kTesselProsody), t, u);
+    case kAudio: Expected(atts, "src", element); return ItemWithArgument(t, u, INSERT_AUDIO, 0, atts, "src");
+    case kMark: Expected(atts, "name", element); return ItemWithArgument(t, u, INSERT_MARK, 0, atts, "name");
+    case kDesc: return Item(t, u, INSERT_SKIP, 0);
     case kDomain: {
         if (const char *name = Expected(atts, "name", element)) {
             const int32_t domain = DomainValueByEnglishName(name);
@@ -223,8 +211,7 @@ bool CSaxTesselHandler::StartStep(int32_t code, const XmlAttributes &atts, uint3
         }
         return Item(t, u, INSERT_DOMAIN, 0);
     }
-    case kPunctuation:
-        return Item(t, u, INSERT_PUNC, EqualsIgnoreCase(atts.Value("speak_out"), "yes") ? 1 : 0);
+    case kPunctuation: return Item(t, u, INSERT_PUNC, EqualsIgnoreCase(atts.Value("speak_out"), "yes") ? 1 : 0);
     case kBackAudio: {
         const uint32_t repeat = EqualsIgnoreCase(atts.Value("repeat"), "no") ? 0 : kBackAudioRepeat;
         uint64_t volume = kDefaultBackAudioVolume;
@@ -233,10 +220,8 @@ bool CSaxTesselHandler::StartStep(int32_t code, const XmlAttributes &atts, uint3
             volume = kMaxBackAudioVolume;
         return ItemWithArgument(t, u, INSERT_BACKAUDIO, repeat + static_cast<uint32_t>(volume), atts, "src");
     }
-    case kPhrase:
-        return Item(t, u, INSERT_PHRASE, 0);
-    case kWord:
-        return Item(t, u, INSERT_WORD, 0);
+    case kPhrase: return Item(t, u, INSERT_PHRASE, 0);
+    case kWord: return Item(t, u, INSERT_WORD, 0);
     default:  // lexicon, meta, metadata and unknown elements
         return Item(t, u, INSERT_UNKNOWN, 0);
     }
@@ -252,41 +237,25 @@ bool CSaxTesselHandler::EndStep(int32_t code, uint32_t t, uint32_t u) {
         EndLastSegment(u);
         return true;
     case kP:
-    case kParagraph:
-        return item(INSERT_PARAGRAPH, 1) && Resolve(u);
+    case kParagraph: return item(INSERT_PARAGRAPH, 1) && Resolve(u);
     case kS:
-    case kSentence:
-        return item(INSERT_SENTENCE, 1) && Resolve(u);
+    case kSentence: return item(INSERT_SENTENCE, 1) && Resolve(u);
     case kSayAs:
-    case kSayAsShort:
-        return item(INSERT_SAYAS, 100);
-    case kPhoneme:
-        return item(INSERT_PHONEME, 3);
-    case kSub:
-        return item(INSERT_SUB, 1);
-    case kVoice:
-        return item(INSERT_VOICE, 1) && Resolve(u);
-    case kEmphasis:
-        return item(INSERT_EMPHASIS, 10);
-    case kBreak:
-        return item(INSERT_PAUSE, 0);
-    case kProsody:
-        return ProsodyEnd(t, u, false, nullptr) && item(INSERT_SKIP, 0);
-    case kAudio:
-        return item(INSERT_AUDIO, 1);
+    case kSayAsShort: return item(INSERT_SAYAS, 100);
+    case kPhoneme: return item(INSERT_PHONEME, 3);
+    case kSub: return item(INSERT_SUB, 1);
+    case kVoice: return item(INSERT_VOICE, 1) && Resolve(u);
+    case kEmphasis: return item(INSERT_EMPHASIS, 10);
+    case kBreak: return item(INSERT_PAUSE, 0);
+    case kProsody: return ProsodyEnd(t, u, false, nullptr) && item(INSERT_SKIP, 0);
+    case kAudio: return item(INSERT_AUDIO, 1);
     case kMark:
-    case kDesc:
-        return item(INSERT_SKIP, 1);
-    case kDomain:
-        return item(INSERT_DOMAIN, 1) && Resolve(u);
-    case kPunctuation:
-        return item(INSERT_PUNC, static_cast<uint32_t>(working_.nPuncMode));
-    case kBackAudio:
-        return item(INSERT_BACKAUDIO, kBackAudioEnd);
-    case kPhrase:
-        return item(INSERT_PHRASE, 1);
-    case kWord:
-        return item(INSERT_WORD, 1);
+    case kDesc: return item(INSERT_SKIP, 1);
+    case kDomain: return item(INSERT_DOMAIN, 1) && Resolve(u);
+    case kPunctuation: return item(INSERT_PUNC, static_cast<uint32_t>(working_.nPuncMode));
+    case kBackAudio: return item(INSERT_BACKAUDIO, kBackAudioEnd);
+    case kPhrase: return item(INSERT_PHRASE, 1);
+    case kWord: return item(INSERT_WORD, 1);
     default:  // lexicon, meta, metadata and unknown elements
         return item(INSERT_UNKNOWN, 1);
     }

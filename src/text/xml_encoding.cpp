@@ -24,14 +24,13 @@ struct EncodingName {
 // read in. ISO-8859-1 is read as its superset 1252, EUC-KR as 949, the
 // Chinese simplified names as GB 18030, Big5 as code page 950.
 constexpr EncodingName kEncodingNames[] = {
-    {"UTF-8", 65001},        {"UTF8", 65001},         {"US-ASCII", 65001},      {"ASCII", 65001},
-    {"UTF-16", 0},           {"UTF-16LE", 0},         {"UTF-16BE", 0},          {"WINDOWS-1252", 1252},
-    {"CP1252", 1252},        {"ISO-8859-1", 1252},    {"ISO_8859-1", 1252},     {"LATIN1", 1252},
-    {"GBK", 936},            {"GB2312", 936},         {"GB18030", 936},         {"CP936", 936},
-    {"EUC-CN", 936},         {"X-GBK", 936},          {"BIG5", 950},            {"BIG-5", 950},
-    {"CP950", 950},          {"SHIFT_JIS", 932},      {"SHIFT-JIS", 932},       {"SJIS", 932},
-    {"CP932", 932},          {"WINDOWS-31J", 932},    {"MS_KANJI", 932},        {"X-SJIS", 932},
-    {"EUC-KR", 949},         {"CP949", 949},          {"UHC", 949},             {"KS_C_5601-1987", 949},
+    {"UTF-8", 65001},     {"UTF8", 65001},         {"US-ASCII", 65001},    {"ASCII", 65001}, {"UTF-16", 0},
+    {"UTF-16LE", 0},      {"UTF-16BE", 0},         {"WINDOWS-1252", 1252}, {"CP1252", 1252}, {"ISO-8859-1", 1252},
+    {"ISO_8859-1", 1252}, {"LATIN1", 1252},        {"GBK", 936},           {"GB2312", 936},  {"GB18030", 936},
+    {"CP936", 936},       {"EUC-CN", 936},         {"X-GBK", 936},         {"BIG5", 950},    {"BIG-5", 950},
+    {"CP950", 950},       {"SHIFT_JIS", 932},      {"SHIFT-JIS", 932},     {"SJIS", 932},    {"CP932", 932},
+    {"WINDOWS-31J", 932}, {"MS_KANJI", 932},       {"X-SJIS", 932},        {"EUC-KR", 949},  {"CP949", 949},
+    {"UHC", 949},         {"KS_C_5601-1987", 949},
 };
 
 // iconv name of each 8-bit code page read through iconv.
@@ -230,8 +229,8 @@ int32_t Utf8Document::Load(const char *raw, const DocumentEncoding &enc) {
         own_.reserve(enc.length + enc.length / 2);
         map_.reserve(enc.length + enc.length / 2 + 1);
         if (enc.codePage == 1200 || enc.codePage == 1201) {
-            rc = LoadUtf16(reinterpret_cast<const unsigned char *>(raw), enc.bomBytes, enc.length,
-                           enc.codePage == 1201);
+            rc =
+                LoadUtf16(reinterpret_cast<const unsigned char *>(raw), enc.bomBytes, enc.length, enc.codePage == 1201);
         } else {
             for (const IconvName &n : kIconvNames)
                 if (n.codePage == enc.codePage) rc = LoadWithIconv(raw, enc.bomBytes, enc.length, n.name);

@@ -52,8 +52,8 @@ struct XmlParseContext {
     Utf8Document doc;
     XmlDocumentHandler *handler = nullptr;
     XmlAttributes atts;
-    bool stopped = false;     // a callback failed
-    bool outOfMemory = false; // a callback threw bad_alloc
+    bool stopped = false;      // a callback failed
+    bool outOfMemory = false;  // a callback threw bad_alloc
     bool runOpen = false;
     uint64_t runStart = 0, runEnd = 0;  // UTF-8 offsets of the pending run
 
@@ -132,7 +132,8 @@ struct XmlParseContext {
         c->EventSpan(&from, &to);
         c->Call([&] {
             c->atts.entries_.clear();
-            for (const XML_Char **a = attrs; a[0] && a[1]; a += 2) c->atts.entries_.push_back({a[0], a[1], false, 0, 0});
+            for (const XML_Char **a = attrs; a[0] && a[1]; a += 2)
+                c->atts.entries_.push_back({a[0], a[1], false, 0, 0});
             c->ScanAttributeSpans(from, to, XML_GetSpecifiedAttributeCount(c->parser) / 2);
             return c->handler->startElement(name, c->atts, c->doc.RawOffset(from), c->doc.RawOffset(to));
         });

@@ -92,9 +92,9 @@ TEST_F(SsmlReader, MarkupBetweenTextRunsIsSkipped) {
         return Item{d.Pos(piece), d.Len(piece), kind, value, N, 0};
     };
     const std::vector<Item> expected = {
-        item(speak, INSERT_SPEAK, 0),  item(p, INSERT_PARAGRAPH, 0), item(comment, INSERT_SKIP, 1),
-        item(endP, INSERT_PARAGRAPH, 1), item(s, INSERT_SENTENCE, 0),
-        item(gap, INSERT_SKIP, 1),  // the gap before a tag follows the tag's own items
+        item(speak, INSERT_SPEAK, 0),   item(p, INSERT_PARAGRAPH, 0),
+        item(comment, INSERT_SKIP, 1),  item(endP, INSERT_PARAGRAPH, 1),
+        item(s, INSERT_SENTENCE, 0),    item(gap, INSERT_SKIP, 1),  // the gap before a tag follows the tag's own items
         item(endS, INSERT_SENTENCE, 1), item(end, INSERT_SPEAK, 1),
     };
     EXPECT_EQ(Items(list.get()), expected);
@@ -112,8 +112,7 @@ TEST_F(SsmlReader, ElementItemsAndArguments) {
          {{0, 32, INSERT_PHONEME, 1, 13, 3}, {32, 1, INSERT_PHONEME, 3, N, 0}, {33, 10, INSERT_PHONEME, 3, N, 0}}},
         {"<phoneme ph='a'>x</phoneme>",
          {{0, 16, INSERT_PHONEME, 0, 13, 1}, {16, 1, INSERT_PHONEME, 3, N, 0}, {17, 10, INSERT_PHONEME, 3, N, 0}}},
-        {"<sub alias=\"World Wide Web\">WWW</sub>",
-         {{0, 28, INSERT_SUB, 0, 12, 14}, {31, 6, INSERT_SUB, 1, N, 0}}},
+        {"<sub alias=\"World Wide Web\">WWW</sub>", {{0, 28, INSERT_SUB, 0, 12, 14}, {31, 6, INSERT_SUB, 1, N, 0}}},
         {"<emphasis level=\"reduced\">x</emphasis>",
          {{0, 26, INSERT_EMPHASIS, 3, N, 0}, {27, 11, INSERT_EMPHASIS, 10, N, 0}}},
         {"<emphasis>x</emphasis>", {{0, 10, INSERT_EMPHASIS, 1, N, 0}, {11, 11, INSERT_EMPHASIS, 10, N, 0}}},
@@ -162,11 +161,21 @@ TEST_F(SsmlReader, BreakPauses) {
         int32_t pause;
     };
     const Case cases[] = {
-        {"time=\"500ms\"", 500},   {"time=\"2s\"", 2000},        {"time=\"2S\"", 2000},
-        {"time=\"500MS\"", 500},   {"time=\"500\"", 1000},       {"time=\"70s\"", 0},
-        {"time=\"60000ms\"", 60000}, {"time=\"60001ms\"", 0},    {"time=\"99999999999999999999999s\"", 0},
-        {"strength=\"strong\"", 2000}, {"strength=\"x-weak\"", 100}, {"strength=\"none\"", 10},
-        {"strength=\"X-STRONG\"", 5000}, {"strength=\"large\"", 1000}, {"", 1000},
+        {"time=\"500ms\"", 500},
+        {"time=\"2s\"", 2000},
+        {"time=\"2S\"", 2000},
+        {"time=\"500MS\"", 500},
+        {"time=\"500\"", 1000},
+        {"time=\"70s\"", 0},
+        {"time=\"60000ms\"", 60000},
+        {"time=\"60001ms\"", 0},
+        {"time=\"99999999999999999999999s\"", 0},
+        {"strength=\"strong\"", 2000},
+        {"strength=\"x-weak\"", 100},
+        {"strength=\"none\"", 10},
+        {"strength=\"X-STRONG\"", 5000},
+        {"strength=\"large\"", 1000},
+        {"", 1000},
         {"time=\"300ms\" strength=\"x-strong\"", 300},
         {"time=\"1.5s\" strength=\"weak\"", 1000},  // a number with another rest: 1000, strength unread
         {"time=\"x\" strength=\"weak\"", 500},      // no number: the strength decides
@@ -236,10 +245,14 @@ TEST_F(SsmlReader, NestedProsodyRestoresTheOuterValues) {
     std::vector<Item> items = Items(list.get());
     ASSERT_EQ(items.size(), 10u);
     const std::vector<Item> expected = {
-        {d.Pos(outer), d.Len(outer), INSERT_SPEED, 7, N, 0},       {d.Pos(outer), d.Len(outer), INSERT_VOLUME, 7, N, 0},
-        {d.Pos(inner), d.Len(inner), INSERT_PITCH, 7, N, 0},       {d.Pos(inner), d.Len(inner), INSERT_SPEED, 3, N, 0},
-        {d.Pos(endInner), d.Len(endInner), INSERT_PITCH, 5, N, 0}, {d.Pos(endInner), d.Len(endInner), INSERT_SPEED, 7, N, 0},
-        {d.Pos(endOuter), d.Len(endOuter), INSERT_SPEED, 5, N, 0}, {d.Pos(endOuter), d.Len(endOuter), INSERT_VOLUME, 5, N, 0},
+        {d.Pos(outer), d.Len(outer), INSERT_SPEED, 7, N, 0},
+        {d.Pos(outer), d.Len(outer), INSERT_VOLUME, 7, N, 0},
+        {d.Pos(inner), d.Len(inner), INSERT_PITCH, 7, N, 0},
+        {d.Pos(inner), d.Len(inner), INSERT_SPEED, 3, N, 0},
+        {d.Pos(endInner), d.Len(endInner), INSERT_PITCH, 5, N, 0},
+        {d.Pos(endInner), d.Len(endInner), INSERT_SPEED, 7, N, 0},
+        {d.Pos(endOuter), d.Len(endOuter), INSERT_SPEED, 5, N, 0},
+        {d.Pos(endOuter), d.Len(endOuter), INSERT_VOLUME, 5, N, 0},
     };
     EXPECT_EQ(std::vector<Item>(items.begin() + 1, items.end() - 1), expected);
 }
@@ -250,15 +263,24 @@ TEST_F(SsmlReader, SayAsReadingClasses) {
         int32_t readingClass;
     };
     const Case cases[] = {
-        {"interpret-as=\"date\" format=\"ymd\"", 21},   {"interpret-as=\"number\"", 100},
-        {"interpret-as=\"NUMBER\" format=\"CARDINAL\"", 12}, {"interpret-as=\"number\" format=\"ordinal\"", 14},
-        {"interpret-as=\"number\" format=\"roman\"", 100}, {"interpret-as=\"spell-out\" format=\"x\"", 0},
-        {"interpret-as=\"acronym\"", 1},                 {"interpret-as=\"vxml:currency\"", 17},
-        {"interpret-as=\"vxml:time\" format=\"msms\"", 46}, {"interpret-as=\"time\" format=\"ms\"", 100},
-        {"interpret-as=\"time2\" format=\"sms\"", 47},   {"interpret-as=\"net\" format=\"url\"", 51},
-        {"interpret-as=\"phoneme\" format=\"py\"", 91},  {"interpret-as=\"address\"", 1},
-        {"interpret-as=\"telephone\" format=\"x\"", 20}, {"interpret-as=\"cardinal\"", 100},
-        {"interpret-as=\"date\" format=\"y\"", 30},      {"interpret-as=\"vxml:date\" format=\"d\"", 29},
+        {"interpret-as=\"date\" format=\"ymd\"", 21},
+        {"interpret-as=\"number\"", 100},
+        {"interpret-as=\"NUMBER\" format=\"CARDINAL\"", 12},
+        {"interpret-as=\"number\" format=\"ordinal\"", 14},
+        {"interpret-as=\"number\" format=\"roman\"", 100},
+        {"interpret-as=\"spell-out\" format=\"x\"", 0},
+        {"interpret-as=\"acronym\"", 1},
+        {"interpret-as=\"vxml:currency\"", 17},
+        {"interpret-as=\"vxml:time\" format=\"msms\"", 46},
+        {"interpret-as=\"time\" format=\"ms\"", 100},
+        {"interpret-as=\"time2\" format=\"sms\"", 47},
+        {"interpret-as=\"net\" format=\"url\"", 51},
+        {"interpret-as=\"phoneme\" format=\"py\"", 91},
+        {"interpret-as=\"address\"", 1},
+        {"interpret-as=\"telephone\" format=\"x\"", 20},
+        {"interpret-as=\"cardinal\"", 100},
+        {"interpret-as=\"date\" format=\"y\"", 30},
+        {"interpret-as=\"vxml:date\" format=\"d\"", 29},
     };
     for (const Case &c : cases) {
         const std::string body = std::string("<say-as ") + c.attrs + "/>";
@@ -294,7 +316,7 @@ TEST_F(SsmlReader, MetadataContentIsIgnoredAndSkipped) {
 TEST_F(SsmlReader, VoiceChangesStartSegmentsAtTheTags) {
     struct Case {
         const char *what;
-        std::string open;    // the element around "B"
+        std::string open;  // the element around "B"
         std::string close;
         const char *inside;  // voice inside, null: no new segment
     };
@@ -371,8 +393,10 @@ TEST_F(SsmlReader, TheSameDocumentInEveryCodePage) {
     for (int32_t cp : kAllCodePages) {
         SCOPED_TRACE(cp);
         // Text each code page can hold.
-        const std::string word = cp == 1252 ? "caf\xC3\xA9" : cp == 932 ? "\xE3\x82\xBD" : cp == 949 ? "\xED\x95\x9C"
-                                                                                                    : "\xE4\xB8\xAD";
+        const std::string word = cp == 1252  ? "caf\xC3\xA9"
+                                 : cp == 932 ? "\xE3\x82\xBD"
+                                 : cp == 949 ? "\xED\x95\x9C"
+                                             : "\xE4\xB8\xAD";
         Doc d(cp);
         const std::string speakTag = "<speak version=\"1.0\" xml:lang=\"zh-CN\">";
         const size_t speak = d.Add(speakTag);
@@ -515,15 +539,15 @@ TEST_F(SsmlReader, NotWellFormedDocumentsFailAndLeaveNothing) {
 TEST_F(SsmlReader, AutomaticModeTriesSsmlThenTesselThenInlineTags) {
     struct Case {
         std::string text;
-        uint32_t markup;       // bMarkupText of the result
+        uint32_t markup;        // bMarkupText of the result
         uint32_t itemKindSeen;  // a kind only that reader makes
     };
     const Case cases[] = {
         {kSpeak + "x<break/></speak>", 1, INSERT_PAUSE},
-        {kSpeak + "<domain name=\"Finance\">x</domain></speak>", 1, INSERT_DOMAIN},     // Tessel
-        {"<speak version=\"1.1\" xml:lang=\"zh\">x</speak>", 1, INSERT_SPEAK},           // Tessel takes it
-        {"a \\pause=20\\ b", 0, INSERT_PAUSE},                                           // inline tags
-        {"<p>x</p>", 0, 0xFFFF},                                                         // not speak: text
+        {kSpeak + "<domain name=\"Finance\">x</domain></speak>", 1, INSERT_DOMAIN},  // Tessel
+        {"<speak version=\"1.1\" xml:lang=\"zh\">x</speak>", 1, INSERT_SPEAK},       // Tessel takes it
+        {"a \\pause=20\\ b", 0, INSERT_PAUSE},                                       // inline tags
+        {"<p>x</p>", 0, 0xFFFF},                                                     // not speak: text
     };
     for (const Case &c : cases) {
         int32_t rc = -1;

@@ -38,9 +38,7 @@ public:
     bool endElement(const char *name, uint32_t t, uint32_t u) override {
         return Log("E " + std::string(name) + " " + std::to_string(t) + " " + std::to_string(u));
     }
-    bool characters(uint32_t a, uint32_t b) override {
-        return Log("C " + std::to_string(a) + " " + std::to_string(b));
-    }
+    bool characters(uint32_t a, uint32_t b) override { return Log("C " + std::to_string(a) + " " + std::to_string(b)); }
     void fatalError() override { events.push_back("F"); }
 
     std::vector<std::string> events;
@@ -69,10 +67,10 @@ TEST(XmlParse, TagsRunsAndAttributesHaveTheirRawSpans) {
     const Lines expected = {
         "D 65001",
         "S a 0 9 @x 6 7 =1",
-        "S b 9 13",  // the empty-element tag: whole span at the start ...
-        "E b 13 13", // ... and an empty span at its end
-        "C 13 21",   // "hi", "&amp;" and "t" joined into one run
-        "C 30 31",   // CDATA content: its markers are not text
+        "S b 9 13",   // the empty-element tag: whole span at the start ...
+        "E b 13 13",  // ... and an empty span at its end
+        "C 13 21",    // "hi", "&amp;" and "t" joined into one run
+        "C 30 31",    // CDATA content: its markers are not text
         "S c 42 60 @x 56 58 =22 @y 48 49 =v",
         "E c 60 64",
         "E a 64 68",
