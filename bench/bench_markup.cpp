@@ -1,0 +1,157 @@
+// Markup reader benchmark: a synthetic SSML document of about 1 MB (nested
+// prosody, voice changes, marks, breaks, say-as) read by the SSML and Tessel
+// readers, beside expat parsing the same bytes with empty handlers in the
+// same run. Prints MB/s of each and the readers' cost relative to the bare
+// parse (goal: at most 2x). The same document is also read in UTF-16 and
+// code page 936, where the readers transcode it for the parser.
+#include <expat.h>
+#include <iconv.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "base/guid.h"
+#include "catalogue/catalogue.h"
+#include "runtime/runtime.h"
+#include "text/markup_readers.h"
+#include "text/segment.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kRounds = 15;
+constexpr size_t kTargetBytes = 1u << 20;
+
+const char *const kVoiceIds[] = {"22222222-0000-0000-0000-000000000001", "22222222-0000-0000-0000-000000000002",
+                                 "22222222-0000-0000-0000-000000000003", "22222222-0000-0000-0000-000000000004"};
+
+// Two languages, four voices: every voice element has a real choice to make.
+void FillCatalogue() {
+    vela::Catalogue &cat = vela::TheCatalogue();
+    vela::LanguageEntry zh;
+    zh.nValue = 2052;
+    snprintf(zh.szXMLLang, sizeof zh.szXMLLang, "zh-CN;zh");
+    vela::LanguageEntry en;
+    en.nValue = 1033;
+    snprintf(en.szXMLLang, sizeof en.szXMLLang, "en-US;en");
+    cat.languages = {en, zh};
+    const char *names[] = {"Lan", "Gang", "Amy", "Tom"};
+    for (int i = 0; i < 4; ++i) {
+        auto v = std::make_unique<vela::VoiceEntry>();
+        vela::ParseGuidText(kVoiceIds[i], &v->guid);
+        snprintf(v->szName, sizeof v->szName, "%s", names[i]);
+        v->nLanguage = i < 2 ? 2052 : 1033;
+        v->nGender = static_cast<uint16_t>(i % 2);
+        v->dwDomainMask = 1;
+        cat.voices.push_back(std::move(v));
+    }
+}
+
+std::string MakeDocument() {
+    std::string doc = "<?xml version=\"1.0\"?>\n<speak version=\"1.0\" xml:lang=\"zh-CN\">\n";
+    for (int n = 0; doc.size() < kTargetBytes; ++n) {
+        const std::string k = std::to_string(n);
+        doc += "<p><s>Sentence " + k + " reads a few plain words.<mark name=\"m" + k + "\"/></s>";
+        doc += "<prosody rate=\"fast\" pitch=\"high\"><voice gender=\"male\">Some text <break time=\"200ms\"/>";
+        doc += " then <prosody volume=\"loud\" rate=\"0.8\">nested and louder</prosody> and";
+        doc += " <say-as interpret-as=\"date\" format=\"ymd\">2026-12-24</say-as>.</voice>";
+        doc += "<!-- note --> back &amp; forth</prosody>";
+        doc += "<voice xml:lang=\"en-US\">English words here</voice></p>\n";
+    }
+    return doc + "</speak>\n";
+}
+
+std::string Transcode(const std::string &utf8, const char *to) {
+    iconv_t cd = iconv_open(to, "UTF-8");
+    std::string out(utf8.size() * 2 + 16, '\0');
+    char *in = const_cast<char *>(utf8.data());
+    size_t inLeft = utf8.size();
+    char *o = &out[0];
+    size_t outLeft = out.size();
+    iconv(cd, &in, &inLeft, &o, &outLeft);
+    iconv_close(cd);
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+void XMLCALL NoStart(void *, const XML_Char *, const XML_Char **) {}
+void XMLCALL NoEnd(void *, const XML_Char *) {}
+void XMLCALL NoText(void *, const XML_Char *, int) {}
+
+// Best time of kRounds runs of f, in seconds.
+template <typename F>
+double Best(F &&f) {
+    double best = 1e9;
+    for (int i = 0; i < kRounds; ++i) {
+        const auto t0 = Clock::now();
+        f();
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
+    }
+    return best;
+}
+
+double BareExpat(const std::string &doc, const char *encoding) {
+    return Best([&] {
+        XML_Parser p = XML_ParserCreate(encoding);
+        XML_SetElementHandler(p, NoStart, NoEnd);
+        XML_SetCharacterDataHandler(p, NoText);
+        if (XML_Parse(p, doc.data(), static_cast<int>(doc.size()), 1) != XML_STATUS_OK) fprintf(stderr, "bad doc\n");
+        XML_ParserFree(p);
+    });
+}
+
+// The reader as ConvertTextToSegment runs it: the text copied with its
+// padding, the list built and freed.
+double Reader(const std::string &doc, int32_t codePage, int16_t tagMode, size_t *segments, size_t *items) {
+    VelaConfig cfg = vela::DefaultConfig();
+    cfg.nCodePage = static_cast<uint16_t>(codePage);
+    cfg.nTagMode = tagMode;
+    snprintf(cfg.VoiceID, sizeof cfg.VoiceID, "%s", kVoiceIds[0]);
+    const std::string text = doc + std::string(4, '\0');
+    return Best([&] {
+        TextSegment *first = nullptr;
+        if (vela::ConvertTextToSegment(text.data(), &cfg, &first) != ERR_NONE || !first) {
+            fprintf(stderr, "reader failed\n");
+            return;
+        }
+        *segments = *items = 0;
+        for (const TextSegment *s = first; s; s = s->pNext) {
+            ++*segments;
+            for (const InsertItem *i = s->pInsertList; i; i = i->pNext) ++*items;
+        }
+        vela::FreeSegmentList(first);
+    });
+}
+
+void Row(const char *what, size_t bytes, double seconds, double bare) {
+    printf("  %-34s %8.1f MB/s   %5.2fx the bare parse\n", what, bytes / seconds / 1e6, seconds / bare);
+}
+
+}  // namespace
+
+int main() {
+    FillCatalogue();
+    const std::string doc = MakeDocument();
+    size_t segments = 0, items = 0;
+    printf("markup readers over %zu bytes of SSML (best of %d runs)\n", doc.size(), kRounds);
+
+    const double bare = BareExpat(doc, "UTF-8");
+    printf("  %-34s %8.1f MB/s\n", "expat, empty handlers (UTF-8)", doc.size() / bare / 1e6);
+    Row("SSML reader (UTF-8)", doc.size(), Reader(doc, 65001, 2, &segments, &items), bare);
+    printf("    %zu segments, %zu insert items\n", segments, items);
+    Row("Tessel reader (UTF-8)", doc.size(), Reader(doc, 65001, 4, &segments, &items), bare);
+
+    const std::string wide = Transcode(doc, "UTF-16LE");
+    const double bareWide = BareExpat(wide, "UTF-16LE");
+    printf("  %-34s %8.1f MB/s\n", "expat, empty handlers (UTF-16)", wide.size() / bareWide / 1e6);
+    Row("SSML reader (UTF-16, transcoded)", wide.size(), Reader(wide, 1200, 2, &segments, &items), bareWide);
+
+    const std::string gb = Transcode(doc, "GB18030");
+    Row("SSML reader (936, transcoded)", gb.size(), Reader(gb, 936, 2, &segments, &items), bare);
+    vela::ClearCatalogue();
+    return 0;
+}
