@@ -141,12 +141,14 @@ uint32_t Utf8Document::RawOffset(uint64_t utf8Offset) const {
 }
 
 void Utf8Document::Put(uint32_t cp, uint32_t rawOffset) {
+    if (cp < 0x80) {
+        own_ += static_cast<char>(cp);
+        map_.push_back(rawOffset);
+        return;
+    }
     char u[4];
     size_t n;
-    if (cp < 0x80) {
-        u[0] = static_cast<char>(cp);
-        n = 1;
-    } else if (cp < 0x800) {
+    if (cp < 0x800) {
         u[0] = static_cast<char>(0xC0 | (cp >> 6));
         u[1] = static_cast<char>(0x80 | (cp & 0x3F));
         n = 2;
@@ -163,7 +165,7 @@ void Utf8Document::Put(uint32_t cp, uint32_t rawOffset) {
         n = 4;
     }
     own_.append(u, n);
-    map_.insert(map_.end(), n, rawOffset);
+    for (size_t i = 0; i < n; ++i) map_.push_back(rawOffset);
 }
 
 int32_t Utf8Document::LoadUtf16(const unsigned char *raw, uint32_t begin, uint32_t end, bool bigEndian) {
