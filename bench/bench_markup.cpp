@@ -19,11 +19,12 @@
 #include "runtime/runtime.h"
 #include "text/markup_readers.h"
 #include "text/segment.h"
+#include "text/xml_parse.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kRounds = 15;
+constexpr int kRounds = 25;
 constexpr size_t kTargetBytes = 1u << 20;
 
 const char *const kVoiceIds[] = {"22222222-0000-0000-0000-000000000001", "22222222-0000-0000-0000-000000000002",
@@ -82,53 +83,72 @@ void XMLCALL NoStart(void *, const XML_Char *, const XML_Char **) {}
 void XMLCALL NoEnd(void *, const XML_Char *) {}
 void XMLCALL NoText(void *, const XML_Char *, int) {}
 
-// Best time of kRounds runs of f, in seconds.
+// Seconds of one run of f.
 template <typename F>
-double Best(F &&f) {
-    double best = 1e9;
-    for (int i = 0; i < kRounds; ++i) {
-        const auto t0 = Clock::now();
-        f();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
+double Time(F &&f) {
+    const auto t0 = Clock::now();
+    f();
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+void BareExpat(const std::string &doc, const char *encoding) {
+    XML_Parser p = XML_ParserCreate(encoding);
+    XML_SetElementHandler(p, NoStart, NoEnd);
+    XML_SetCharacterDataHandler(p, NoText);
+    if (XML_Parse(p, doc.data(), static_cast<int>(doc.size()), 1) != XML_STATUS_OK) fprintf(stderr, "bad doc\n");
+    XML_ParserFree(p);
+}
+
+// The reader as ConvertTextToSegment runs it (the text copied with its
+// padding and the list built); counting and freeing the list are not timed.
+struct ReaderRun {
+    std::string text;
+    VelaConfig cfg;
+    size_t segments = 0, items = 0;
+
+    ReaderRun(const std::string &doc, int32_t codePage, int16_t tagMode) : text(doc + std::string(4, '\0')) {
+        cfg = vela::DefaultConfig();
+        cfg.nCodePage = static_cast<uint16_t>(codePage);
+        cfg.nTagMode = tagMode;
+        snprintf(cfg.VoiceID, sizeof cfg.VoiceID, "%s", kVoiceIds[0]);
     }
-    return best;
-}
-
-double BareExpat(const std::string &doc, const char *encoding) {
-    return Best([&] {
-        XML_Parser p = XML_ParserCreate(encoding);
-        XML_SetElementHandler(p, NoStart, NoEnd);
-        XML_SetCharacterDataHandler(p, NoText);
-        if (XML_Parse(p, doc.data(), static_cast<int>(doc.size()), 1) != XML_STATUS_OK) fprintf(stderr, "bad doc\n");
-        XML_ParserFree(p);
-    });
-}
-
-// The reader as ConvertTextToSegment runs it: the text copied with its
-// padding, the list built and freed.
-double Reader(const std::string &doc, int32_t codePage, int16_t tagMode, size_t *segments, size_t *items) {
-    VelaConfig cfg = vela::DefaultConfig();
-    cfg.nCodePage = static_cast<uint16_t>(codePage);
-    cfg.nTagMode = tagMode;
-    snprintf(cfg.VoiceID, sizeof cfg.VoiceID, "%s", kVoiceIds[0]);
-    const std::string text = doc + std::string(4, '\0');
-    return Best([&] {
+    double Timed() {
         TextSegment *first = nullptr;
-        if (vela::ConvertTextToSegment(text.data(), &cfg, &first) != ERR_NONE || !first) {
-            fprintf(stderr, "reader failed\n");
-            return;
-        }
-        *segments = *items = 0;
+        const auto t0 = Clock::now();
+        const int32_t rc = vela::ConvertTextToSegment(text.data(), &cfg, &first);
+        const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+        if (rc != ERR_NONE || !first) fprintf(stderr, "reader failed\n");
+        segments = items = 0;
         for (const TextSegment *s = first; s; s = s->pNext) {
-            ++*segments;
-            for (const InsertItem *i = s->pInsertList; i; i = i->pNext) ++*items;
+            ++segments;
+            for (const InsertItem *i = s->pInsertList; i; i = i->pNext) ++items;
         }
         vela::FreeSegmentList(first);
-    });
+        return seconds;
+    }
+};
+
+// The parse driver alone (encoding, offsets, attribute spans, joined runs)
+// under a handler that does nothing.
+struct NoHandler : vela::XmlDocumentHandler {
+    bool startDocument(const char *, int32_t) override { return true; }
+    bool endDocument() override { return true; }
+    bool startElement(const char *, const vela::XmlAttributes &, uint32_t, uint32_t) override { return true; }
+    bool endElement(const char *, uint32_t, uint32_t) override { return true; }
+    bool characters(uint32_t, uint32_t) override { return true; }
+    void fatalError() override {}
+};
+
+void DriverOnly(const std::string &doc, int32_t codePage) {
+    NoHandler h;
+    if (vela::ParseXmlDocument(doc.data(), static_cast<uint32_t>(doc.size()), codePage, h) != ERR_NONE)
+        fprintf(stderr, "driver failed\n");
 }
 
 void Row(const char *what, size_t bytes, double seconds, double bare) {
-    printf("  %-34s %8.1f MB/s   %5.2fx the bare parse\n", what, bytes / seconds / 1e6, seconds / bare);
+    printf("  %-34s %8.1f MB/s", what, bytes / seconds / 1e6);
+    if (bare > 0) printf("   %5.2fx the bare parse", seconds / bare);
+    printf("\n");
 }
 
 }  // namespace
@@ -136,22 +156,31 @@ void Row(const char *what, size_t bytes, double seconds, double bare) {
 int main() {
     FillCatalogue();
     const std::string doc = MakeDocument();
-    size_t segments = 0, items = 0;
-    printf("markup readers over %zu bytes of SSML (best of %d runs)\n", doc.size(), kRounds);
-
-    const double bare = BareExpat(doc, "UTF-8");
-    printf("  %-34s %8.1f MB/s\n", "expat, empty handlers (UTF-8)", doc.size() / bare / 1e6);
-    Row("SSML reader (UTF-8)", doc.size(), Reader(doc, 65001, 2, &segments, &items), bare);
-    printf("    %zu segments, %zu insert items\n", segments, items);
-    Row("Tessel reader (UTF-8)", doc.size(), Reader(doc, 65001, 4, &segments, &items), bare);
-
     const std::string wide = Transcode(doc, "UTF-16LE");
-    const double bareWide = BareExpat(wide, "UTF-16LE");
-    printf("  %-34s %8.1f MB/s\n", "expat, empty handlers (UTF-16)", wide.size() / bareWide / 1e6);
-    Row("SSML reader (UTF-16, transcoded)", wide.size(), Reader(wide, 1200, 2, &segments, &items), bareWide);
-
     const std::string gb = Transcode(doc, "GB18030");
-    Row("SSML reader (936, transcoded)", gb.size(), Reader(gb, 936, 2, &segments, &items), bare);
+    ReaderRun ssml(doc, 65001, 2), tessel(doc, 65001, 4), ssmlWide(wide, 1200, 2), ssmlGb(gb, 936, 2);
+
+    // Every case once per round, so that a busy machine slows all alike;
+    // the best round of each counts.
+    double driver = 1e9, bare = 1e9, bareWide = 1e9, tSsml = 1e9, tTessel = 1e9, tWide = 1e9, tGb = 1e9;
+    for (int r = 0; r < kRounds; ++r) {
+        bare = std::min(bare, Time([&] { BareExpat(doc, "UTF-8"); }));
+        driver = std::min(driver, Time([&] { DriverOnly(doc, 65001); }));
+        tSsml = std::min(tSsml, ssml.Timed());
+        tTessel = std::min(tTessel, tessel.Timed());
+        bareWide = std::min(bareWide, Time([&] { BareExpat(wide, "UTF-16LE"); }));
+        tWide = std::min(tWide, ssmlWide.Timed());
+        tGb = std::min(tGb, ssmlGb.Timed());
+    }
+    printf("markup readers over %zu bytes of SSML (best of %d rounds)\n", doc.size(), kRounds);
+    Row("expat, empty handlers (UTF-8)", doc.size(), bare, 0);
+    Row("parse driver, empty handler", doc.size(), driver, bare);
+    Row("SSML reader (UTF-8)", doc.size(), tSsml, bare);
+    printf("    %zu segments, %zu insert items\n", ssml.segments, ssml.items);
+    Row("Tessel reader (UTF-8)", doc.size(), tTessel, bare);
+    Row("expat, empty handlers (UTF-16)", wide.size(), bareWide, 0);
+    Row("SSML reader (UTF-16, transcoded)", wide.size(), tWide, bareWide);
+    Row("SSML reader (936, transcoded)", gb.size(), tGb, bare);
     vela::ClearCatalogue();
     return 0;
 }

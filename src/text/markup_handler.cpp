@@ -20,13 +20,13 @@ constexpr int32_t kEnglishReadingLanguages[] = {10, 11};
 MarkupHandler::MarkupHandler(const VelaConfig &config, int32_t documentCode) : working_(config) {
     ElementEntry bottom;
     bottom.code = documentCode;
-    VelaGuid voice{};
-    if (ParseGuidText(config.VoiceID, &voice)) {
-        const int32_t index = VoiceIndexByGuid(voice);
-        if (index >= 0) {
-            const VoiceEntry &v = *TheCatalogue().voices[static_cast<size_t>(index)];
-            bottom.names.emplace_back(v.szName, strnlen(v.szName, sizeof v.szName));
-        }
+    const bool parsed = ParseGuidText(config.VoiceID, &recordVoice_);
+    if (!parsed) recordVoice_ = VelaGuid{};
+    const int32_t index = parsed ? VoiceIndexByGuid(recordVoice_) : -1;
+    if (index >= 0) {
+        const VoiceEntry &v = *TheCatalogue().voices[static_cast<size_t>(index)];
+        bottom.names =
+            std::make_shared<std::vector<std::string>>(1, std::string(v.szName, strnlen(v.szName, sizeof v.szName)));
     }
     stack_.push_back(std::move(bottom));
     prosody_.push_back({config.nPitch, config.nSpeed, config.nVolume});
@@ -77,12 +77,6 @@ bool MarkupHandler::SkipGapTo(uint32_t upTo, uint32_t next) {
     return ok;
 }
 
-VelaGuid MarkupHandler::RecordVoice() const {
-    VelaGuid voice{};
-    if (!ParseGuidText(working_.VoiceID, &voice)) voice = VelaGuid{};
-    return voice;
-}
-
 bool MarkupHandler::Match(int32_t language, const char *name, int32_t gender, int32_t ageClass, int32_t domain,
                           int32_t variant, VelaGuid *voice) const {
     return SelectVoice(language, name, 65001, gender, ageClass, domain, variant, voice, nullptr);
@@ -90,10 +84,9 @@ bool MarkupHandler::Match(int32_t language, const char *name, int32_t gender, in
 
 bool MarkupHandler::NewSegment(uint32_t at, const VelaGuid &voice, uint16_t domain) {
     if (at < tail_->dwTextOffset) at = tail_->dwTextOffset;
-    TextSegment *seg = NewTextSegment(base_, at, 0, working_);
+    TextSegment *seg = NewTextSegment(base_, at, 0, working_, voice);
     if (!seg) return OutOfMemory();
     tail_->dwTextLen = at - tail_->dwTextOffset;
-    seg->VoiceGuid = voice;
     seg->wDomain = domain;
     seg->bMarkupText = 1;
     seg->pPrev = tail_;
@@ -104,14 +97,14 @@ bool MarkupHandler::NewSegment(uint32_t at, const VelaGuid &voice, uint16_t doma
 }
 
 bool MarkupHandler::StartFirstSegment(uint32_t at) {
-    TextSegment *seg = NewTextSegment(base_, at, 0, working_);
+    TextSegment *seg = NewTextSegment(base_, at, 0, working_, recordVoice_);
     if (!seg) return OutOfMemory();
     seg->bMarkupText = 1;
     const ElementEntry &e = Top();
-    VelaGuid voice = RecordVoice();
+    VelaGuid voice = recordVoice_;
     if (e.language != -1) {
         VelaGuid matched{};
-        if (Match(e.language, e.names.empty() ? nullptr : e.names.front().c_str(), e.gender, e.ageClass, e.domain, -1,
+        if (Match(e.language, e.names->empty() ? nullptr : e.names->front().c_str(), e.gender, e.ageClass, e.domain, -1,
                   &matched))
             voice = matched;
     }
@@ -127,22 +120,17 @@ bool MarkupHandler::StartFirstSegment(uint32_t at) {
     return true;
 }
 
-bool MarkupHandler::Resolve(uint32_t at) {
-    if (!tail_) return true;
-    const ElementEntry &e = Top();
+VelaGuid MarkupHandler::ResolveVoice(const ElementEntry &e) const {
     int32_t language = e.language, gender = e.gender, ageClass = e.ageClass, domain = e.domain, variant = e.variant;
-    bool useNames = !e.names.empty();
+    bool useNames = !e.names->empty();
     VelaGuid voice{};
-    bool found = false;
-    while (!found && (language != -1 || gender != -1 || ageClass != -1 || domain != -1 || variant != -1 || useNames)) {
+    while (language != -1 || gender != -1 || ageClass != -1 || domain != -1 || variant != -1 || useNames) {
         if (!useNames) {
-            found = Match(language, nullptr, gender, ageClass, domain, variant, &voice);
+            if (Match(language, nullptr, gender, ageClass, domain, variant, &voice)) return voice;
         } else {
-            for (const std::string &name : e.names) {
-                if ((found = Match(language, name.c_str(), gender, ageClass, domain, variant, &voice))) break;
-            }
+            for (const std::string &name : *e.names)
+                if (Match(language, name.c_str(), gender, ageClass, domain, variant, &voice)) return voice;
         }
-        if (found) break;
         // Drop one wish and try again.
         if (language != -1)
             language = -1;
@@ -157,7 +145,28 @@ bool MarkupHandler::Resolve(uint32_t at) {
         else
             variant = -1;
     }
-    if (!found) voice = RecordVoice();
+    return recordVoice_;
+}
+
+bool MarkupHandler::Resolve(uint32_t at) {
+    if (!tail_) return true;
+    const ElementEntry &e = Top();
+    // The catalogue does not change while a document is read: the same
+    // wishes give the same voice, so recent answers are kept.
+    const ResolvedVoice *known = nullptr;
+    for (const ResolvedVoice &r : resolved_) {
+        if (r.names == e.names && r.language == e.language && r.gender == e.gender && r.ageClass == e.ageClass &&
+            r.domain == e.domain && r.variant == e.variant)
+            known = &r;
+    }
+    VelaGuid voice;
+    if (known) {
+        voice = known->voice;
+    } else {
+        voice = ResolveVoice(e);
+        resolved_[nextResolved_] = {e.names, e.language, e.gender, e.ageClass, e.domain, e.variant, voice};
+        nextResolved_ = (nextResolved_ + 1) % resolved_.size();
+    }
     const auto segDomain = static_cast<uint16_t>(e.domain != -1 ? e.domain : working_.nDomain);
     if (segDomain == tail_->wDomain && GuidEqual(voice, tail_->VoiceGuid)) return true;
     return NewSegment(at, voice, segDomain);
@@ -252,14 +261,15 @@ bool MarkupHandler::ReadVoiceWishes(const XmlAttributes &atts, bool withDomain, 
     if (LeadingNumber(variant, &number, &rest) && number > 0)
         e.variant = number > INT32_MAX ? INT32_MAX : static_cast<int32_t>(number);
     if (name && *name) {
-        e.names.clear();
+        auto names = std::make_shared<std::vector<std::string>>();
         for (const char *p = name; *p;) {
             while (*p == ' ') ++p;
             const char *q = p;
             while (*q && *q != ' ') ++q;
-            if (q > p) e.names.emplace_back(p, static_cast<size_t>(q - p));
+            if (q > p) names->emplace_back(p, static_cast<size_t>(q - p));
             p = q;
         }
+        e.names = std::move(names);
     }
     bool asks = e.language != -1 || e.gender != -1 || e.ageClass != -1 || e.variant > 0;
     if (withDomain) {
@@ -268,7 +278,7 @@ bool MarkupHandler::ReadVoiceWishes(const XmlAttributes &atts, bool withDomain, 
         if (d != -1) e.domain = d;
         asks = asks || e.domain != -1;
     }
-    return asks || !e.names.empty();
+    return asks || !e.names->empty();
 }
 
 int32_t RunMarkupHandler(MarkupHandler &handler, const char *buf, uint32_t len, int32_t codePage,

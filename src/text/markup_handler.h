@@ -5,7 +5,9 @@
 // handler over a document.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,7 +34,8 @@ struct MarkupError {
 // (-1: not given).
 struct ElementEntry {
     int32_t code = -1;
-    std::vector<std::string> names;
+    // Shared with the parent entry until a voice element replaces it.
+    std::shared_ptr<const std::vector<std::string>> names = std::make_shared<std::vector<std::string>>();
     int32_t language = -1;
     int32_t gender = -1;
     int32_t ageClass = -1;
@@ -137,8 +140,17 @@ private:
     bool NewSegment(uint32_t at, const VelaGuid &voice, uint16_t domain);
     bool Match(int32_t language, const char *name, int32_t gender, int32_t ageClass, int32_t domain, int32_t variant,
                VelaGuid *voice) const;
-    VelaGuid RecordVoice() const;
 
+    VelaGuid recordVoice_{};  // the settings record's voice (zero when it does not parse)
+    // Voice resolution from an entry's wishes, without the segment step.
+    VelaGuid ResolveVoice(const ElementEntry &e) const;
+    struct ResolvedVoice {
+        std::shared_ptr<const std::vector<std::string>> names;  // held: compared by identity
+        int32_t language = -2, gender = -2, ageClass = -2, domain = -2, variant = -2;
+        VelaGuid voice{};
+    };
+    std::array<ResolvedVoice, 8> resolved_{};
+    size_t nextResolved_ = 0;
     std::vector<ProsodyValues> prosody_;
     std::vector<MarkupError> errors_;
     TextSegment *head_ = nullptr;

@@ -62,7 +62,7 @@ constexpr ProsodyWords kSsmlProsody = {kSsmlPitchWords, kSsmlRateWords, kSsmlVol
 
 const ElementRule *FindElement(const char *name) {
     for (const ElementRule &r : kSsmlElements)
-        if (strcmp(r.name, name) == 0) return &r;
+        if (r.name[0] == name[0] && strcmp(r.name, name) == 0) return &r;
     return nullptr;
 }
 

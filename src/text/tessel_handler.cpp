@@ -84,7 +84,7 @@ constexpr uint32_t kBackAudioRepeat = 1000, kBackAudioEnd = 2000;
 
 const ElementRule *FindElement(const char *name) {
     for (const ElementRule &r : kTesselElements)
-        if (strcmp(r.name, name) == 0) return &r;
+        if (r.name[0] == name[0] && strcmp(r.name, name) == 0) return &r;
     return nullptr;
 }
 

@@ -28,13 +28,13 @@ constexpr uint32_t kParseChunk = 1u << 30;
 
 const char *XmlAttributes::Value(const char *qname) const {
     for (const Entry &e : entries_)
-        if (strcmp(e.name, qname) == 0) return e.value;
+        if (e.name[0] == qname[0] && strcmp(e.name, qname) == 0) return e.value;
     return nullptr;
 }
 
 bool XmlAttributes::Span(const char *qname, uint32_t *start, uint32_t *end) const {
     for (const Entry &e : entries_) {
-        if (strcmp(e.name, qname) != 0) continue;
+        if (e.name[0] != qname[0] || strcmp(e.name, qname) != 0) continue;
         if (!e.spanKnown) return false;
         *start = e.start;
         *end = e.end;
