@@ -17,14 +17,15 @@ constexpr int32_t kEnglishReadingLanguages[] = {10, 11};
 
 }  // namespace
 
-MarkupHandler::MarkupHandler(const VelaConfig &config, int32_t documentCode) : working_(config) {
+MarkupHandler::MarkupHandler(const VelaConfig &config, int32_t documentCode)
+    : working_(config), catalogue_(TheCatalogue()) {
     ElementEntry bottom;
     bottom.code = documentCode;
     const bool parsed = ParseGuidText(config.VoiceID, &recordVoice_);
     if (!parsed) recordVoice_ = VelaGuid{};
-    const int32_t index = parsed ? VoiceIndexByGuid(recordVoice_) : -1;
+    const int32_t index = parsed ? VoiceIndexByGuid(catalogue_, recordVoice_) : -1;
     if (index >= 0) {
-        const VoiceEntry &v = *TheCatalogue().voices[static_cast<size_t>(index)];
+        const VoiceEntry &v = *catalogue_.voices[static_cast<size_t>(index)];
         bottom.names =
             std::make_shared<std::vector<std::string>>(1, std::string(v.szName, strnlen(v.szName, sizeof v.szName)));
     }
@@ -250,7 +251,7 @@ bool MarkupHandler::ReadVoiceWishes(const XmlAttributes &atts, bool withDomain, 
     const char *name = atts.Value("name");
     *given = lang || gender || age || variant || name;
     if (lang) {
-        const int32_t v = LanguageValueByTag(lang);
+        const int32_t v = LanguageValueByTag(catalogue_, lang);
         if (v != -1) e.language = v;
     }
     int32_t n = 0;
@@ -274,7 +275,7 @@ bool MarkupHandler::ReadVoiceWishes(const XmlAttributes &atts, bool withDomain, 
     bool asks = e.language != -1 || e.gender != -1 || e.ageClass != -1 || e.variant > 0;
     if (withDomain) {
         const char *domain = atts.Value("domain");
-        const int32_t d = domain ? DomainValueByEnglishName(domain) : -1;
+        const int32_t d = domain ? DomainValueByEnglishName(catalogue_, domain) : -1;
         if (d != -1) e.domain = d;
         asks = asks || e.domain != -1;
     }

@@ -14,6 +14,7 @@
 
 #include <vela/vela.h>
 
+#include "catalogue/catalogue.h"
 #include "text/markup_tables.h"
 #include "text/segment.h"
 #include "text/xml_parse.h"
@@ -132,6 +133,7 @@ protected:
     }
 
     VelaConfig working_;
+    const Catalogue &catalogue_;  // fixed while the library is initialised
     const char *base_ = nullptr;
     uint32_t last_ = kNoPosition;
     std::vector<ElementEntry> stack_;

@@ -158,7 +158,7 @@ bool CSaxSsmlHandler::StartStep(int32_t code, const XmlAttributes &atts, uint32_
         }
         const char *lang = Required(atts, "xml:lang", element);
         if (!lang) return false;
-        Top().language = LanguageValueByTag(lang);
+        Top().language = LanguageValueByTag(catalogue_, lang);
         return StartFirstSegment(t) && Item(t, u, INSERT_SPEAK, 0);
     }
     case kLexicon: return Required(atts, "uri", element) && Item(t, u, INSERT_LEXICON, 0);
@@ -172,7 +172,7 @@ bool CSaxSsmlHandler::StartStep(int32_t code, const XmlAttributes &atts, uint32_
     case kP:
     case kS: {
         if (const char *lang = atts.Value("xml:lang")) {
-            Top().language = LanguageValueByTag(lang);
+            Top().language = LanguageValueByTag(catalogue_, lang);
             if (!Resolve(t)) return false;
         }
         return Item(t, u, code == kP ? INSERT_PARAGRAPH : INSERT_SENTENCE, 0);

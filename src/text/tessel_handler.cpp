@@ -145,7 +145,7 @@ bool CSaxTesselHandler::StartStep(int32_t code, const XmlAttributes &atts, uint3
     case kSpeak: {
         Expected(atts, "version", element);
         const char *lang = Expected(atts, "xml:lang", element);
-        if (lang) Top().language = LanguageValueByTag(lang);
+        if (lang) Top().language = LanguageValueByTag(catalogue_, lang);
         // A speak inside the document is read as a marker only: the list
         // already has its first segment.
         if (!HasSegments() && !StartFirstSegment(t)) return false;
@@ -156,7 +156,7 @@ bool CSaxTesselHandler::StartStep(int32_t code, const XmlAttributes &atts, uint3
     case kParagraph:
     case kSentence: {
         if (const char *lang = Expected(atts, "xml:lang", element)) {
-            Top().language = LanguageValueByTag(lang);
+            Top().language = LanguageValueByTag(catalogue_, lang);
             if (!Resolve(t)) return false;
         }
         const bool paragraph = code == kP || code == kParagraph;
@@ -203,7 +203,7 @@ bool CSaxTesselHandler::StartStep(int32_t code, const XmlAttributes &atts, uint3
     case kDesc: return Item(t, u, INSERT_SKIP, 0);
     case kDomain: {
         if (const char *name = Expected(atts, "name", element)) {
-            const int32_t domain = DomainValueByEnglishName(name);
+            const int32_t domain = DomainValueByEnglishName(catalogue_, name);
             if (domain != -1) {
                 Top().domain = domain;
                 if (!Resolve(t)) return false;
