@@ -114,13 +114,14 @@ inline VelaGuid GuidOf(const char *text) {
     return g;
 }
 
-// Languages zh (2052), en (1033) and ja (1041, without voices); domains
+// Languages en-GB (10) and ja (1041) without voices, en (1033), zh (2052); domains
 // General (0) and Finance (1); the voices above. Emptied again at the end.
 class MarkupCatalogue {
 public:
     MarkupCatalogue() {
         vela::Catalogue &cat = vela::TheCatalogue();
         vela::ClearCatalogue();
+        AddLanguage(10, "British", "en-GB");  // reads English words as English; no voices
         AddLanguage(1033, "English", "en-US;en");
         AddLanguage(1041, "Japanese", "ja-JP;ja");
         AddLanguage(2052, "Chinese", "zh-CN;zh");

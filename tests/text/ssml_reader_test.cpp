@@ -389,6 +389,40 @@ TEST_F(SsmlReader, SpeakLanguageChoosesTheFirstVoice) {
     }
 }
 
+TEST_F(SsmlReader, EnglishReadingLanguagesSetTheFirstSegmentsEnglishMode) {
+    for (const char *lang : {"en-GB", "zh"}) {
+        const std::string doc =
+            std::string("<speak version=\"1.0\" xml:lang=\"") + lang + "\">a<voice gender=\"male\">b</voice></speak>";
+        int32_t rc = -1;
+        SegmentList list = Convert(doc, MarkupConfig(65001, 2), &rc);
+        ASSERT_EQ(rc, ERR_NONE);
+        const auto segs = Segments(list.get());
+        ASSERT_GE(segs.size(), 2u);
+        const int16_t expected = std::string(lang) == "zh" ? 0 : 1;
+        EXPECT_EQ(segs[0]->Config.nEngMode, expected) << lang;
+        EXPECT_EQ(segs[0]->CurConfig.nEngMode, expected) << lang;
+        EXPECT_EQ(segs[1]->Config.nEngMode, 0) << "only the first segment";
+    }
+}
+
+TEST_F(SsmlReader, MarkupLongerThanOneItemIsCoveredByConsecutiveSkips) {
+    Doc d;
+    const size_t speak = d.Add(kSpeak + "A");
+    const size_t gap = d.Add("<!--" + std::string(70000, 'x') + "-->");
+    d.Add("B");
+    const size_t end = d.Add("</speak>");
+    int32_t rc = -1;
+    SegmentList list = Convert(d.bytes(), MarkupConfig(65001, 2), &rc);
+    ASSERT_EQ(rc, ERR_NONE);
+    const std::vector<Item> expected = {
+        {d.Pos(speak), static_cast<uint32_t>(kSpeak.size()), INSERT_SPEAK, 0, N, 0},
+        {d.Pos(gap), 65535, INSERT_SKIP, 1, N, 0},
+        {d.Pos(gap) + 65535, d.Len(gap) - 65535, INSERT_SKIP, 1, N, 0},
+        {d.Pos(end), d.Len(end), INSERT_SPEAK, 1, N, 0},
+    };
+    EXPECT_EQ(Items(list.get()), expected);
+}
+
 TEST_F(SsmlReader, TheSameDocumentInEveryCodePage) {
     for (int32_t cp : kAllCodePages) {
         SCOPED_TRACE(cp);
