@@ -21,13 +21,14 @@ MarkupHandler::MarkupHandler(const VelaConfig &config, int32_t documentCode)
     : working_(config), catalogue_(TheCatalogue()) {
     ElementEntry bottom;
     bottom.code = documentCode;
+    nameLists_.emplace_back();  // list 0: no names
     const bool parsed = ParseGuidText(config.VoiceID, &recordVoice_);
     if (!parsed) recordVoice_ = VelaGuid{};
     const int32_t index = parsed ? VoiceIndexByGuid(catalogue_, recordVoice_) : -1;
     if (index >= 0) {
         const VoiceEntry &v = *catalogue_.voices[static_cast<size_t>(index)];
-        bottom.names =
-            std::make_shared<std::vector<std::string>>(1, std::string(v.szName, strnlen(v.szName, sizeof v.szName)));
+        nameLists_.push_back({std::string(v.szName, strnlen(v.szName, sizeof v.szName))});
+        bottom.names = 1;
     }
     stack_.push_back(std::move(bottom));
     prosody_.push_back({config.nPitch, config.nSpeed, config.nVolume});
@@ -105,8 +106,8 @@ bool MarkupHandler::StartFirstSegment(uint32_t at) {
     VelaGuid voice = recordVoice_;
     if (e.language != -1) {
         VelaGuid matched{};
-        if (Match(e.language, e.names->empty() ? nullptr : e.names->front().c_str(), e.gender, e.ageClass, e.domain, -1,
-                  &matched))
+        if (Match(e.language, NamesOf(e).empty() ? nullptr : NamesOf(e).front().c_str(), e.gender, e.ageClass, e.domain,
+                  -1, &matched))
             voice = matched;
     }
     seg->VoiceGuid = voice;
@@ -123,13 +124,14 @@ bool MarkupHandler::StartFirstSegment(uint32_t at) {
 
 VelaGuid MarkupHandler::ResolveVoice(const ElementEntry &e) const {
     int32_t language = e.language, gender = e.gender, ageClass = e.ageClass, domain = e.domain, variant = e.variant;
-    bool useNames = !e.names->empty();
+    const std::vector<std::string> &names = NamesOf(e);
+    bool useNames = !names.empty();
     VelaGuid voice{};
     while (language != -1 || gender != -1 || ageClass != -1 || domain != -1 || variant != -1 || useNames) {
         if (!useNames) {
             if (Match(language, nullptr, gender, ageClass, domain, variant, &voice)) return voice;
         } else {
-            for (const std::string &name : *e.names)
+            for (const std::string &name : names)
                 if (Match(language, name.c_str(), gender, ageClass, domain, variant, &voice)) return voice;
         }
         // Drop one wish and try again.
@@ -262,15 +264,16 @@ bool MarkupHandler::ReadVoiceWishes(const XmlAttributes &atts, bool withDomain, 
     if (LeadingNumber(variant, &number, &rest) && number > 0)
         e.variant = number > INT32_MAX ? INT32_MAX : static_cast<int32_t>(number);
     if (name && *name) {
-        auto names = std::make_shared<std::vector<std::string>>();
+        std::vector<std::string> names;
         for (const char *p = name; *p;) {
             while (*p == ' ') ++p;
             const char *q = p;
             while (*q && *q != ' ') ++q;
-            if (q > p) names->emplace_back(p, static_cast<size_t>(q - p));
+            if (q > p) names.emplace_back(p, static_cast<size_t>(q - p));
             p = q;
         }
-        e.names = std::move(names);
+        nameLists_.push_back(std::move(names));
+        e.names = static_cast<uint32_t>(nameLists_.size() - 1);
     }
     bool asks = e.language != -1 || e.gender != -1 || e.ageClass != -1 || e.variant > 0;
     if (withDomain) {
@@ -279,7 +282,7 @@ bool MarkupHandler::ReadVoiceWishes(const XmlAttributes &atts, bool withDomain, 
         if (d != -1) e.domain = d;
         asks = asks || e.domain != -1;
     }
-    return asks || !e.names->empty();
+    return asks || !NamesOf(e).empty();
 }
 
 int32_t RunMarkupHandler(MarkupHandler &handler, const char *buf, uint32_t len, int32_t codePage,

@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,8 +34,9 @@ struct MarkupError {
 // (-1: not given).
 struct ElementEntry {
     int32_t code = -1;
-    // Shared with the parent entry until a voice element replaces it.
-    std::shared_ptr<const std::vector<std::string>> names = std::make_shared<std::vector<std::string>>();
+    // Voice names: an index into the handler's name lists (0: none), kept
+    // from the parent until a voice element gives names of its own.
+    uint32_t names = 0;
     int32_t language = -1;
     int32_t gender = -1;
     int32_t ageClass = -1;
@@ -147,11 +147,14 @@ private:
     // Voice resolution from an entry's wishes, without the segment step.
     VelaGuid ResolveVoice(const ElementEntry &e) const;
     struct ResolvedVoice {
-        std::shared_ptr<const std::vector<std::string>> names;  // held: compared by identity
+        uint32_t names = UINT32_MAX;
         int32_t language = -2, gender = -2, ageClass = -2, domain = -2, variant = -2;
         VelaGuid voice{};
     };
     std::array<ResolvedVoice, 8> resolved_{};
+    // Name lists of the voice elements read so far; list 0 is empty.
+    std::vector<std::vector<std::string>> nameLists_;
+    const std::vector<std::string> &NamesOf(const ElementEntry &e) const { return nameLists_[e.names]; }
     size_t nextResolved_ = 0;
     std::vector<ProsodyValues> prosody_;
     std::vector<MarkupError> errors_;
