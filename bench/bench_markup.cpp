@@ -2,8 +2,9 @@
 // prosody, voice changes, marks, breaks, say-as) read by the SSML and Tessel
 // readers, beside expat parsing the same bytes with empty handlers in the
 // same run. Prints MB/s of each and the readers' cost relative to the bare
-// parse (goal: at most 2x). The same document is also read in UTF-16 and
-// code page 936, where the readers transcode it for the parser.
+// parse (goal: at most 2x). The same document is also read in UTF-16 (which
+// expat reads itself) and in code page 936 (transcoded for the parser; its
+// ratio is to the bare UTF-8 parse).
 #include <expat.h>
 #include <iconv.h>
 
@@ -179,7 +180,7 @@ int main() {
     printf("    %zu segments, %zu insert items\n", ssml.segments, ssml.items);
     Row("Tessel reader (UTF-8)", doc.size(), tTessel, bare);
     Row("expat, empty handlers (UTF-16)", wide.size(), bareWide, 0);
-    Row("SSML reader (UTF-16, transcoded)", wide.size(), tWide, bareWide);
+    Row("SSML reader (UTF-16)", wide.size(), tWide, bareWide);
     Row("SSML reader (936, transcoded)", gb.size(), tGb, bare);
     vela::ClearCatalogue();
     return 0;

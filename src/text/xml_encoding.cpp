@@ -1,7 +1,7 @@
-// Encoding detection and the UTF-8 form of a markup document with its offset
-// map. UTF-16 is decoded here; the 8-bit code pages go through iconv one
-// character at a time (ASCII bytes are copied), so that each character's raw
-// offset is known exactly, the four-byte sequences of GB 18030 included.
+// Encoding detection and the form of a markup document the parser reads.
+// UTF-8 and UTF-16 are read in place; the other code pages go through iconv
+// one character at a time (ASCII bytes are copied), so that each character's
+// raw offset is known exactly, the four-byte sequences of GB 18030 included.
 #include "text/xml_encoding.h"
 
 #include <iconv.h>
@@ -135,12 +135,12 @@ bool DetectDocumentEncoding(const char *buf, uint32_t len, int32_t hintCodePage,
     return true;
 }
 
-uint32_t Utf8Document::RawOffset(uint64_t utf8Offset) const {
-    if (map_.empty()) return utf8Offset < rawEnd_ ? static_cast<uint32_t>(utf8Offset) : rawEnd_;
-    return utf8Offset < map_.size() ? map_[utf8Offset] : rawEnd_;
+uint32_t ParserInput::RawOffset(uint64_t offset) const {
+    if (map_.empty()) return offset < rawEnd_ ? static_cast<uint32_t>(offset) : rawEnd_;
+    return offset < map_.size() ? map_[offset] : rawEnd_;
 }
 
-void Utf8Document::Put(uint32_t cp, uint32_t rawOffset) {
+void ParserInput::Put(uint32_t cp, uint32_t rawOffset) {
     if (cp < 0x80) {
         own_ += static_cast<char>(cp);
         map_.push_back(rawOffset);
@@ -168,29 +168,7 @@ void Utf8Document::Put(uint32_t cp, uint32_t rawOffset) {
     for (size_t i = 0; i < n; ++i) map_.push_back(rawOffset);
 }
 
-int32_t Utf8Document::LoadUtf16(const unsigned char *raw, uint32_t begin, uint32_t end, bool bigEndian) {
-    auto unit = [&](uint32_t at) -> uint32_t {
-        return bigEndian ? (raw[at] << 8) | raw[at + 1] : raw[at] | (raw[at + 1] << 8);
-    };
-    for (uint32_t at = begin; at + 1 < end;) {
-        uint32_t u = unit(at);
-        uint32_t width = 2;
-        if (u >= 0xD800 && u <= 0xDBFF) {
-            if (at + 3 >= end) return ERR_MARKUP;
-            const uint32_t lo = unit(at + 2);
-            if (lo < 0xDC00 || lo > 0xDFFF) return ERR_MARKUP;
-            u = 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00);
-            width = 4;
-        } else if (u >= 0xDC00 && u <= 0xDFFF) {
-            return ERR_MARKUP;
-        }
-        Put(u, at);
-        at += width;
-    }
-    return ERR_NONE;
-}
-
-int32_t Utf8Document::LoadWithIconv(const char *raw, uint32_t begin, uint32_t end, const char *iconvName) {
+int32_t ParserInput::LoadWithIconv(const char *raw, uint32_t begin, uint32_t end, const char *iconvName) {
     IconvHandle conv(iconvName);
     if (!conv.ok()) return ERR_MARKUP;
     for (uint32_t at = begin; at < end;) {
@@ -217,26 +195,29 @@ int32_t Utf8Document::LoadWithIconv(const char *raw, uint32_t begin, uint32_t en
     return ERR_NONE;
 }
 
-int32_t Utf8Document::Load(const char *raw, const DocumentEncoding &enc) {
+int32_t ParserInput::Load(const char *raw, const DocumentEncoding &enc) {
     own_.clear();
     map_.clear();
     rawEnd_ = enc.length;
-    if (enc.codePage == 65001) {
+    unitBytes_ = 1;
+    expatEncoding_ = "UTF-8";
+    if (enc.codePage == 65001 || enc.codePage == 1200 || enc.codePage == 1201) {
+        // Read in place; a byte-order mark is expat's to read.
         data_ = raw;
         size_ = enc.length;
+        if (enc.codePage != 65001) {
+            unitBytes_ = 2;
+            bigEndian_ = enc.codePage == 1201;
+            expatEncoding_ = bigEndian_ ? "UTF-16BE" : "UTF-16LE";
+        }
         return ERR_NONE;
     }
     int32_t rc = ERR_MARKUP;
     try {
         own_.reserve(enc.length + enc.length / 2);
         map_.reserve(enc.length + enc.length / 2 + 1);
-        if (enc.codePage == 1200 || enc.codePage == 1201) {
-            rc =
-                LoadUtf16(reinterpret_cast<const unsigned char *>(raw), enc.bomBytes, enc.length, enc.codePage == 1201);
-        } else {
-            for (const IconvName &n : kIconvNames)
-                if (n.codePage == enc.codePage) rc = LoadWithIconv(raw, enc.bomBytes, enc.length, n.name);
-        }
+        for (const IconvName &n : kIconvNames)
+            if (n.codePage == enc.codePage) rc = LoadWithIconv(raw, enc.bomBytes, enc.length, n.name);
         if (own_.size() > UINT32_MAX - 1) rc = ERR_MEMORY;
         map_.push_back(enc.length);
     } catch (const std::bad_alloc &) {

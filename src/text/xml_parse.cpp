@@ -49,7 +49,7 @@ struct ParserFree {
 
 struct XmlParseContext {
     XML_Parser parser = nullptr;
-    Utf8Document doc;
+    ParserInput doc;
     XmlDocumentHandler *handler = nullptr;
     XmlAttributes atts;
     bool stopped = false;      // a callback failed
@@ -94,34 +94,50 @@ struct XmlParseContext {
     }
 
     // Finds the spans of the specified attributes in the start tag's bytes
-    // [from, to) of the UTF-8 document, in the order expat lists them.
+    // [from, to) of the parser input, in the order expat lists them. Only
+    // ASCII delimiters are looked for, one code unit at a time.
     void ScanAttributeSpans(uint64_t from, uint64_t to, int specified) {
-        const char *d = doc.data();
-        if (to > doc.size() || from >= to || d[from] != '<') return;  // not the tag's own bytes
-        uint64_t p = from + 1;
-        while (p < to && !IsSpace(d[p]) && d[p] != '/' && d[p] != '>') ++p;
+        const uint32_t w = doc.UnitBytes();
+        if (to > doc.size() || from >= to || (to - from) % w != 0 || doc.Unit(from) != '<') return;  // not the tag
+        auto at = [&](uint64_t p) { return doc.Unit(p); };
+        auto space = [&](uint64_t p) { return IsSpace(static_cast<char>(at(p) < 0x80 ? at(p) : 'x')); };
+        uint64_t p = from + w;
+        while (p < to && !space(p) && at(p) != '/' && at(p) != '>') p += w;
         for (int i = 0; i < specified && i < static_cast<int>(atts.entries_.size()); ++i) {
-            while (p < to && IsSpace(d[p])) ++p;
+            while (p < to && space(p)) p += w;
             const uint64_t nameStart = p;
-            while (p < to && !IsSpace(d[p]) && d[p] != '=') ++p;
+            while (p < to && !space(p) && at(p) != '=') p += w;
             const uint64_t nameEnd = p;
-            while (p < to && IsSpace(d[p])) ++p;
-            if (p >= to || d[p] != '=') return;
-            ++p;
-            while (p < to && IsSpace(d[p])) ++p;
-            if (p >= to || (d[p] != '"' && d[p] != '\'')) return;
-            const char quote = d[p++];
+            while (p < to && space(p)) p += w;
+            if (p >= to || at(p) != '=') return;
+            p += w;
+            while (p < to && space(p)) p += w;
+            if (p >= to || (at(p) != '"' && at(p) != '\'')) return;
+            const uint32_t quote = at(p);
+            p += w;
             const uint64_t valueStart = p;
-            while (p < to && d[p] != quote) ++p;
+            while (p < to && at(p) != quote) p += w;
             if (p >= to) return;
             XmlAttributes::Entry &e = atts.entries_[i];
-            const size_t nameLen = static_cast<size_t>(nameEnd - nameStart);
-            if (strlen(e.name) != nameLen || memcmp(e.name, d + nameStart, nameLen) != 0) return;
+            if (!SameName(e.name, nameStart, nameEnd)) return;
             e.spanKnown = true;
             e.start = doc.RawOffset(valueStart);
             e.end = doc.RawOffset(p);
-            ++p;
+            p += w;
         }
+    }
+
+    // Whether the name written at [from, to) is name (UTF-8): compared unit
+    // by unit while both are ASCII; a non-ASCII name is taken as written.
+    bool SameName(const char *name, uint64_t from, uint64_t to) const {
+        const uint32_t w = doc.UnitBytes();
+        size_t i = 0;
+        for (uint64_t p = from; p < to; p += w, ++i) {
+            const uint32_t u = doc.Unit(p);
+            if (u >= 0x80 || static_cast<unsigned char>(name[i]) >= 0x80) return true;
+            if (name[i] == 0 || static_cast<uint32_t>(static_cast<unsigned char>(name[i])) != u) return false;
+        }
+        return name[i] == 0;
     }
 
     static void XMLCALL OnStart(void *user, const XML_Char *name, const XML_Char **attrs) {
@@ -187,8 +203,8 @@ int32_t ParseXmlDocument(const char *buf, uint32_t len, int32_t codePage, XmlDoc
         return loaded;
     }
 
-    // The document is handed over as UTF-8 whatever its declaration says.
-    std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreate("UTF-8"));
+    // The encoding is given, so expat does not follow the declaration again.
+    std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreate(c.doc.ExpatEncoding()));
     if (!parser) return ERR_MEMORY;
     c.parser = parser.get();
     XML_SetUserData(c.parser, &c);

@@ -1,7 +1,7 @@
-// The parse driver of the markup readers: expat over the document (as UTF-8,
-// see xml_encoding.h), calling a document handler once per start tag, end
-// tag and run of character data with byte offsets into the caller's raw
-// document.
+// The parse driver of the markup readers: expat over the document (UTF-8
+// and UTF-16 in place, other code pages transcoded, see xml_encoding.h),
+// calling a document handler once per start tag, end tag and run of
+// character data with byte offsets into the caller's raw document.
 //
 // Spans. A start tag's span covers the tag from "<" to just past ">". An end
 // tag's span covers "</name>". An empty-element tag (<break/>) reports its

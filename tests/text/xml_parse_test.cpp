@@ -138,6 +138,7 @@ TEST(XmlParse, ByteOrderMarkAndDeclarationDecideTheEncoding) {
         {1200, "\xFE\xFF" + InCodePage(1201, body), 1201},
         {1201, "\xFF\xFE" + InCodePage(1200, body), 1200},
         {1200, InCodePage(1201, body), 1201},  // no mark: the zero byte's side tells the order
+        {1200, InCodePage(1200, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + body), 1200},  // the bytes win
         {949, body, 949},
         {1200, body, 65001},  // 8-bit bytes although the caller said UTF-16
         {3, body, 65001},
