@@ -60,6 +60,15 @@ void MarkupHandler::fatalError() {
     items_.reset();
 }
 
+void MarkupHandler::AddError(std::initializer_list<const char *> pieces) {
+    size_t len = 0;
+    for (const char *p : pieces) len += strlen(p);
+    std::string message;
+    message.reserve(len);
+    for (const char *p : pieces) message += p;
+    errors_.push_back({kMarkupErrorCode, std::move(message)});
+}
+
 bool MarkupHandler::Item(uint32_t from, uint32_t to, uint16_t kind, uint32_t value, uint32_t argPos, uint32_t argLen) {
     if (!items_) return true;  // nothing before the document element
     if (!items_->Append(from, to > from ? to - from : 0, kind, value, argPos, argLen)) return OutOfMemory();

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -126,7 +127,8 @@ protected:
     // True when the entry now asks for resolution.
     bool ReadVoiceWishes(const XmlAttributes &atts, bool withDomain, bool *given);
 
-    void AddError(std::string message) { errors_.push_back({kMarkupErrorCode, std::move(message)}); }
+    // An error whose message is the pieces joined (one allocation).
+    void AddError(std::initializer_list<const char *> pieces);
     bool OutOfMemory() {
         outOfMemory_ = true;
         return false;

@@ -26,7 +26,7 @@ bool EqualsIgnoreCase(const char *a, const char *b) {
 bool LookupWord(const WordValue *table, const char *word, int32_t *value) {
     if (!word) return false;
     for (const WordValue *w = table; w->word; ++w) {
-        if (EqualsIgnoreCase(w->word, word)) {
+        if (Fold(w->word[0]) == Fold(word[0]) && EqualsIgnoreCase(w->word, word)) {
             *value = w->value;
             return true;
         }
@@ -35,8 +35,10 @@ bool LookupWord(const WordValue *table, const char *word, int32_t *value) {
 }
 
 int32_t SayAsClass(const char *interpretAs, const char *format) {
+    if (!interpretAs) return kNoReadingClass;
     for (const SayAsRow &row : kSayAsRows) {
-        if (!EqualsIgnoreCase(row.interpretAs, interpretAs)) continue;
+        if (Fold(row.interpretAs[0]) != Fold(interpretAs[0]) || !EqualsIgnoreCase(row.interpretAs, interpretAs))
+            continue;
         if (!row.format || EqualsIgnoreCase(row.format, format)) return row.readingClass;
     }
     return kNoReadingClass;

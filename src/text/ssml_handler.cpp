@@ -78,7 +78,7 @@ const char *NameOf(int32_t code) { return code >= 0 && code < kDocument ? kSsmlE
 CSaxSsmlHandler::CSaxSsmlHandler(const VelaConfig &config) : MarkupHandler(config, kDocument) {}
 
 void CSaxSsmlHandler::LoggedError(const std::string &message) {
-    AddError(message);
+    AddError({message.c_str()});
     LogMessage(1, "%s\n", message.c_str());
 }
 
@@ -95,11 +95,11 @@ bool CSaxSsmlHandler::startElement(const char *qname, const XmlAttributes &atts,
     }
     const ElementRule *rule = FindElement(qname);
     if (!rule) {
-        AddError(std::string("Unsupported element <") + qname + ">");
+        AddError({"Unsupported element <", qname, ">"});
         return false;
     }
     if ((ChildrenOf(Top().code) & ElementBit(rule->code)) == 0) {
-        AddError(std::string("Unexpected sub element <") + qname + ">");
+        AddError({"Unexpected sub element <", qname, ">"});
         return false;
     }
     ElementEntry entry = Top();
@@ -117,7 +117,7 @@ bool CSaxSsmlHandler::characters(uint32_t a, uint32_t b) {
     case kLexicon:
     case kMeta:
     case kBreak:
-    case kMark: AddError(std::string("The <") + NameOf(code) + "> element is an empty element"); return false;
+    case kMark: AddError({"The <", NameOf(code), "> element is an empty element"}); return false;
     case kPhoneme: return Item(a, b, INSERT_PHONEME, 3);
     case kDesc: return Item(a, b, INSERT_SKIP, 0);
     default: return true;
@@ -152,7 +152,7 @@ bool CSaxSsmlHandler::StartStep(int32_t code, const XmlAttributes &atts, uint32_
         const char *version = Required(atts, "version", element);
         if (!version) return false;
         if (!EqualsIgnoreCase(version, "1.0")) {
-            AddError("Unsupported SSML version");
+            AddError({"Unsupported SSML version"});
             LogMessage(1, "Unsupported SSML version=\"%s\"\n", version);
             return false;
         }

@@ -102,7 +102,7 @@ CSaxTesselHandler::CSaxTesselHandler(const VelaConfig &config) : MarkupHandler(c
 
 const char *CSaxTesselHandler::Expected(const XmlAttributes &atts, const char *attribute, const char *element) {
     const char *value = atts.Value(attribute);
-    if (!value) AddError(std::string(attribute) + " is required attribute in <" + element + ">");
+    if (!value) AddError({attribute, " is required attribute in <", element, ">"});
     return value;
 }
 
@@ -110,10 +110,10 @@ bool CSaxTesselHandler::startElement(const char *qname, const XmlAttributes &att
     const ElementRule *rule = FindElement(qname);
     int32_t code = rule ? rule->code : kUnknown;
     if (!rule) {
-        AddError(std::string("Unsupported element <") + qname + ">");
+        AddError({"Unsupported element <", qname, ">"});
         if (!HasSegments()) return false;
     } else if (!Admits(Top().code, code)) {
-        AddError(std::string("Unexpected sub element <") + qname + ">");
+        AddError({"Unexpected sub element <", qname, ">"});
         if (!HasSegments()) return false;
     }
     ElementEntry entry = Top();
@@ -177,7 +177,7 @@ bool CSaxTesselHandler::StartStep(int32_t code, const XmlAttributes &atts, uint3
         int32_t alphabet = 0;
         const char *value = atts.Value("alphabet");
         if (value && !LookupWord(kAlphabetWords, value, &alphabet)) {
-            AddError(std::string("Invalid attribute value of <") + element + ">");
+            AddError({"Invalid attribute value of <", element, ">"});
             alphabet = 0;
         }
         Expected(atts, "ph", element);
@@ -187,7 +187,7 @@ bool CSaxTesselHandler::StartStep(int32_t code, const XmlAttributes &atts, uint3
     case kVoice: {
         bool given = false;
         const bool resolve = ReadVoiceWishes(atts, true, &given);
-        if (!given) AddError(std::string("Required attribute in <") + element + ">");
+        if (!given) AddError({"Required attribute in <", element, ">"});
         if (resolve && !Resolve(t)) return false;
         return Item(t, u, INSERT_VOICE, 0);
     }

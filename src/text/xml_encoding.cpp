@@ -172,11 +172,11 @@ int32_t ParserInput::LoadWithIconv(const char *raw, uint32_t begin, uint32_t end
     IconvHandle conv(iconvName);
     if (!conv.ok()) return ERR_MARKUP;
     for (uint32_t at = begin; at < end;) {
-        const auto c = static_cast<unsigned char>(raw[at]);
-        if (c < 0x80) {
-            own_ += static_cast<char>(c);
-            map_.push_back(at);
-            ++at;
+        if (static_cast<unsigned char>(raw[at]) < 0x80) {
+            uint32_t runEnd = at + 1;
+            while (runEnd < end && static_cast<unsigned char>(raw[runEnd]) < 0x80) ++runEnd;
+            own_.append(raw + at, runEnd - at);
+            for (; at < runEnd; ++at) map_.push_back(at);
             continue;
         }
         // Exactly one character: the output holds one UTF-32 unit.

@@ -47,6 +47,7 @@ public:
     const char *ExpatEncoding() const { return expatEncoding_; }
     // Bytes of one code unit of data(): 1, or 2 for UTF-16.
     uint32_t UnitBytes() const { return unitBytes_; }
+    bool BigEndian() const { return bigEndian_; }
     // The code unit at byte offset pos of data() (pos + UnitBytes() <= size()).
     uint32_t Unit(uint64_t pos) const {
         const auto *d = reinterpret_cast<const unsigned char *>(data_) + pos;

@@ -57,8 +57,6 @@ struct XmlParseContext {
     bool runOpen = false;
     uint64_t runStart = 0, runEnd = 0;  // UTF-8 offsets of the pending run
 
-    static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
     void Stop() {
         stopped = true;
         XML_StopParser(parser, XML_FALSE);
@@ -97,10 +95,34 @@ struct XmlParseContext {
     // [from, to) of the parser input, in the order expat lists them. Only
     // ASCII delimiters are looked for, one code unit at a time.
     void ScanAttributeSpans(uint64_t from, uint64_t to, int specified) {
-        const uint32_t w = doc.UnitBytes();
-        if (to > doc.size() || from >= to || (to - from) % w != 0 || doc.Unit(from) != '<') return;  // not the tag
-        auto at = [&](uint64_t p) { return doc.Unit(p); };
-        auto space = [&](uint64_t p) { return IsSpace(static_cast<char>(at(p) < 0x80 ? at(p) : 'x')); };
+        const auto *d = reinterpret_cast<const unsigned char *>(doc.data());
+        if (to > doc.size() || from >= to) return;
+        if (doc.UnitBytes() == 1)
+            ScanWith(ByteUnits{d}, from, to, specified);
+        else
+            ScanWith(Utf16Units{d, doc.BigEndian()}, from, to, specified);
+    }
+
+    struct ByteUnits {
+        static constexpr uint32_t kWidth = 1;
+        const unsigned char *d;
+        uint32_t operator()(uint64_t p) const { return d[p]; }
+    };
+    struct Utf16Units {
+        static constexpr uint32_t kWidth = 2;
+        const unsigned char *d;
+        bool bigEndian;
+        uint32_t operator()(uint64_t p) const { return bigEndian ? (d[p] << 8) | d[p + 1] : d[p] | (d[p + 1] << 8); }
+    };
+
+    template <typename Units>
+    void ScanWith(const Units &at, uint64_t from, uint64_t to, int specified) {
+        constexpr uint32_t w = Units::kWidth;
+        if ((to - from) % w != 0 || at(from) != '<') return;  // not the tag's own text
+        auto space = [&](uint64_t p) {
+            const uint32_t u = at(p);
+            return u == ' ' || u == '\t' || u == '\r' || u == '\n';
+        };
         uint64_t p = from + w;
         while (p < to && !space(p) && at(p) != '/' && at(p) != '>') p += w;
         for (int i = 0; i < specified && i < static_cast<int>(atts.entries_.size()); ++i) {
@@ -119,7 +141,7 @@ struct XmlParseContext {
             while (p < to && at(p) != quote) p += w;
             if (p >= to) return;
             XmlAttributes::Entry &e = atts.entries_[i];
-            if (!SameName(e.name, nameStart, nameEnd)) return;
+            if (!SameName(at, e.name, nameStart, nameEnd)) return;
             e.spanKnown = true;
             e.start = doc.RawOffset(valueStart);
             e.end = doc.RawOffset(p);
@@ -129,13 +151,14 @@ struct XmlParseContext {
 
     // Whether the name written at [from, to) is name (UTF-8): compared unit
     // by unit while both are ASCII; a non-ASCII name is taken as written.
-    bool SameName(const char *name, uint64_t from, uint64_t to) const {
-        const uint32_t w = doc.UnitBytes();
+    template <typename Units>
+    static bool SameName(const Units &at, const char *name, uint64_t from, uint64_t to) {
         size_t i = 0;
-        for (uint64_t p = from; p < to; p += w, ++i) {
-            const uint32_t u = doc.Unit(p);
-            if (u >= 0x80 || static_cast<unsigned char>(name[i]) >= 0x80) return true;
-            if (name[i] == 0 || static_cast<uint32_t>(static_cast<unsigned char>(name[i])) != u) return false;
+        for (uint64_t p = from; p < to; p += Units::kWidth, ++i) {
+            const uint32_t u = at(p);
+            const auto n = static_cast<unsigned char>(name[i]);
+            if (u >= 0x80 || n >= 0x80) return true;
+            if (n != u) return false;  // the name's end (0) differs from every written unit
         }
         return name[i] == 0;
     }
