@@ -144,19 +144,20 @@ private:
     bool NewSegment(uint32_t at, const VelaGuid &voice, uint16_t domain);
     bool Match(int32_t language, const char *name, int32_t gender, int32_t ageClass, int32_t domain, int32_t variant,
                VelaGuid *voice) const;
-
-    VelaGuid recordVoice_{};  // the settings record's voice (zero when it does not parse)
     // Voice resolution from an entry's wishes, without the segment step.
     VelaGuid ResolveVoice(const ElementEntry &e) const;
+    const std::vector<std::string> &NamesOf(const ElementEntry &e) const { return nameLists_[e.names]; }
+
+    VelaGuid recordVoice_{};  // the settings record's voice (zero when it does not parse)
+    // Name lists of the voice elements read so far; list 0 is empty.
+    std::vector<std::vector<std::string>> nameLists_;
+    // Recent resolutions (the catalogue does not change while a document is read).
     struct ResolvedVoice {
         uint32_t names = UINT32_MAX;
         int32_t language = -2, gender = -2, ageClass = -2, domain = -2, variant = -2;
         VelaGuid voice{};
     };
     std::array<ResolvedVoice, 8> resolved_{};
-    // Name lists of the voice elements read so far; list 0 is empty.
-    std::vector<std::vector<std::string>> nameLists_;
-    const std::vector<std::string> &NamesOf(const ElementEntry &e) const { return nameLists_[e.names]; }
     size_t nextResolved_ = 0;
     std::vector<ProsodyValues> prosody_;
     std::vector<MarkupError> errors_;

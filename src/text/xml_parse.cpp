@@ -8,7 +8,6 @@
 
 #include <expat.h>
 
-#include <climits>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -18,6 +17,7 @@
 #include "text/xml_encoding.h"
 
 namespace vela {
+namespace {
 
 // Expat grows an entity's output up to this many bytes before it checks the
 // amplification factor.
@@ -25,6 +25,12 @@ constexpr unsigned long long kAmplificationThreshold = 1u << 20;
 constexpr float kMaxAmplification = 50.0f;
 // XML_Parse takes an int length: a larger document goes in pieces.
 constexpr uint32_t kParseChunk = 1u << 30;
+
+struct ParserFree {
+    void operator()(XML_ParserStruct *p) const { XML_ParserFree(p); }
+};
+
+}  // namespace
 
 const char *XmlAttributes::Value(const char *qname) const {
     for (const Entry &e : entries_)
@@ -43,10 +49,6 @@ bool XmlAttributes::Span(const char *qname, uint32_t *start, uint32_t *end) cons
     return false;
 }
 
-struct ParserFree {
-    void operator()(XML_ParserStruct *p) const { XML_ParserFree(p); }
-};
-
 struct XmlParseContext {
     XML_Parser parser = nullptr;
     ParserInput doc;
@@ -55,7 +57,7 @@ struct XmlParseContext {
     bool stopped = false;      // a callback failed
     bool outOfMemory = false;  // a callback threw bad_alloc
     bool runOpen = false;
-    uint64_t runStart = 0, runEnd = 0;  // UTF-8 offsets of the pending run
+    uint64_t runStart = 0, runEnd = 0;  // offsets of the pending run in the parser input
 
     void Stop() {
         stopped = true;
