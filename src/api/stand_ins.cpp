@@ -1,11 +1,9 @@
 // Stand-ins for what is not built yet: the inner operations of the players,
 // callback synthesis and file output, answered as the uninitialised library
-// answers; the player and window hooks of the lifecycle; and the two markup
-// readers, which refuse every text as not of their kind. Each is weak, so
-// that the subsystem's own definition replaces it; each goes away with the
-// code that builds its operation.
+// answers; and the player and window hooks of the lifecycle. Each is weak,
+// so that the subsystem's own definition replaces it; each goes away with
+// the code that builds its operation.
 #include "api/inner.h"
-#include "text/markup_readers.h"
 
 #define VELA_STAND_IN __attribute__((weak))
 
@@ -42,17 +40,5 @@ VELA_STAND_IN int32_t GetStatus() { return 0; }
 VELA_STAND_IN bool PlayersAllIdle() { return true; }
 VELA_STAND_IN void PlayersDestroyAll() { return; }
 VELA_STAND_IN bool IsWindowHandle(VelaHwnd) { return false; }
-
-// --- the markup readers ----------------------------------------------------------
-
-VELA_STAND_IN int32_t ReadSsmlDocument(const char *, uint32_t, const VelaConfig *, TextSegment **ppFirst) {
-    if (ppFirst) *ppFirst = nullptr;
-    return ERR_MARKUP;
-}
-
-VELA_STAND_IN int32_t ReadTesselDocument(const char *, uint32_t, const VelaConfig *, TextSegment **ppFirst) {
-    if (ppFirst) *ppFirst = nullptr;
-    return ERR_MARKUP;
-}
 
 }  // namespace vela
