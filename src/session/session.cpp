@@ -93,23 +93,15 @@ void WriteFormat(int32_t nFormat, int32_t *pnBits, int32_t *pnRate) {
     if (pnRate) *pnRate = kFormats[nFormat].nSamplesPerSec;
 }
 
-// Joins a worker thread unless it is the calling thread (a callback must not
-// stop its own session; detaching keeps the process alive if it does).
-void JoinWorker(std::thread &t) {
-    if (!t.joinable()) return;
-    if (t.get_id() == std::this_thread::get_id()) {
-        t.detach();
-    } else {
-        t.join();
-    }
+// Blocks until no call holds the session any more.
+void WaitForCalls(VELASESSION &s) {
+    std::unique_lock<std::mutex> g(s.use.lock);
+    s.use.left.wait(g, [&s] { return s.use.calls == 0; });
 }
 
 }  // namespace
 
-VELASESSION *FindSession(uint32_t dwSessionID) {
-    VELASESSION *s = SessionTableFind(dwSessionID);
-    return (s && s->dwMagic == kSessionMagic) ? s : nullptr;
-}
+SessionRef SessionAcquire(uint32_t dwSessionID) { return SessionTableFind(dwSessionID); }
 
 int32_t SessionStart(const char *pcszText, uint32_t *pdwSessionID, int32_t nFormat, const VelaConfig *pConfig,
                      uint32_t dwFlag, int32_t *pnBitsPerSample, int32_t *pnSamplesPerSec) {
@@ -153,7 +145,7 @@ int32_t SessionStart(const char *pcszText, uint32_t *pdwSessionID, int32_t nForm
     if (!s) return ERR_MEMORY;
     const int32_t rcSeg = ConvertTextToSegment(content.get(), &inForce, &s->pFirstSegment);
     if (rcSeg != ERR_NONE) {
-        SessionFree(std::move(s));
+        SessionFree(*s);
         LogMessage(1, "SessionStart: Unable to ConvertTextToSegment.\n");
         // The text goes to the log as the call trace writes caller text: at
         // detail level, in the code page in force (UTF-16 big-endian never).
@@ -165,7 +157,7 @@ int32_t SessionStart(const char *pcszText, uint32_t *pdwSessionID, int32_t nForm
     s->nFormat = nFormat;
     const uint32_t id = SessionTableAdd(s);
     if (id == 0) {
-        SessionFree(std::move(s));
+        SessionFree(*s);
         return ERR_MEMORY;
     }
     WriteFormat(nFormat, pnBitsPerSample, pnSamplesPerSec);
@@ -199,26 +191,27 @@ int32_t GetDataComm(VELASESSION *s, int32_t nBufIndex, void **ppVoiceData, uint3
 }
 
 int32_t SessionStop(uint32_t dwSessionID) {
-    VELASESSION *s = FindSession(dwSessionID);
-    if (!s) return ERR_INVALIDSESSION;
-    if (s->dwPlayMode == PLAYMODE_ASYNC) {
-        s->bWaitStop.store(1);
-        JoinWorker(s->hSynthThread);
-    }
-    SessionPtr owned = SessionTableRemove(dwSessionID);
-    if (!owned) return ERR_INVALIDSESSION;  // stopped by another thread meanwhile
-    if (owned->bRemoteSession) {
-        const int32_t rc = RemoteSessionClose(owned.get());
-        SessionFree(std::move(owned));
+    std::shared_ptr<VELASESSION> s;
+    const int32_t rcTake = SessionTableRemove(dwSessionID, &s);
+    if (rcTake != ERR_NONE) return rcTake;
+    // Only this stop has the record now. A SessionSynth loop ends at its
+    // next block; pulls return after theirs. The worker is joined after the
+    // calls have left, so that an Exec still starting it has stored it.
+    s->bWaitStop.store(1);
+    WaitForCalls(*s);
+    if (s->hSynthThread.joinable()) s->hSynthThread.join();
+    if (s->bRemoteSession) {
+        const int32_t rc = RemoteSessionClose(s.get());
+        SessionFree(*s);
         return rc;
     }
-    SessionFree(std::move(owned));
+    SessionFree(*s);
     SessionCounterAdd(-1);
     return ERR_NONE;
 }
 
 int32_t SessionGetReadBytes(uint32_t dwSessionID, uint32_t *pdwBytes) {
-    const VELASESSION *s = FindSession(dwSessionID);
+    const SessionRef s = SessionAcquire(dwSessionID);
     if (!s) {
         LogMessage(1, "SessionGetReadBytes: Invalid Session ID.\n");
         return ERR_INVALIDSESSION;
@@ -228,33 +221,34 @@ int32_t SessionGetReadBytes(uint32_t dwSessionID, uint32_t *pdwBytes) {
     return ERR_NONE;
 }
 
-int32_t SessionFree(SessionPtr s) {
-    if (!s) return ERR_NONE;
+int32_t SessionFree(VELASESSION &s) {
     int32_t rc = ERR_NONE;
     Catalogue &cat = TheCatalogue();
-    const bool engineKnown = s->nEngineIndex >= 0 && static_cast<size_t>(s->nEngineIndex) < cat.engines.size();
-    if (s->hEngineSession != 0) {
+    const bool engineKnown = s.nEngineIndex >= 0 && static_cast<size_t>(s.nEngineIndex) < cat.engines.size();
+    if (s.hEngineSession != 0) {
         if (engineKnown) {
-            PFN_TTSENGINE_SessionStop stop = cat.engines[static_cast<size_t>(s->nEngineIndex)].pfnSessionStop;
-            if (stop) rc = stop(s->hEngineSession);
+            PFN_TTSENGINE_SessionStop stop = cat.engines[static_cast<size_t>(s.nEngineIndex)].pfnSessionStop;
+            if (stop) rc = stop(s.hEngineSession);
         }
-        s->hEngineSession = 0;
+        s.hEngineSession = 0;
     }
-    if (s->nEngineIndex != -1) {
+    if (s.nEngineIndex != -1) {
         // The held voice is the current segment's (or, defensively, the one
         // that finished last).
-        const TextSegment *held = s->pCurSegment ? s->pCurSegment : s->pLastSegment;
+        const TextSegment *held = s.pCurSegment ? s.pCurSegment : s.pLastSegment;
         if (held) VoiceEndByGuid(held->VoiceGuid);
-        s->nEngineIndex = -1;
+        s.nEngineIndex = -1;
     }
-    FreeSegmentList(s->pFirstSegment);
-    s->pFirstSegment = s->pCurSegment = s->pLastSegment = nullptr;
-    JoinWorker(s->hSynthThread);
-    s->textCopyStore.reset();
-    s->pszTextCopy = nullptr;
-    s->voiceStore.reset();
-    s->insertInfoStore.reset();
-    s->dwMagic = 0;
+    FreeSegmentList(s.pFirstSegment);
+    s.pFirstSegment = s.pCurSegment = s.pLastSegment = nullptr;
+    // The stop has joined any worker already; this only keeps a joinable
+    // thread object from ending the process.
+    if (s.hSynthThread.joinable()) s.hSynthThread.join();
+    s.textCopyStore.reset();
+    s.pszTextCopy = nullptr;
+    s.voiceStore.reset();
+    s.insertInfoStore.reset();
+    s.dwMagic = 0;
     return rc;
 }
 
@@ -265,7 +259,7 @@ int32_t _Vela_SessionStart(const char *pcszText, uint32_t *pdwSessionID, int32_t
 
 int32_t _Vela_SessionGetData(uint32_t dwSessionID, int32_t nBufIndex, void **ppVoiceData, uint32_t *pdwLen,
                              int32_t nReserveLen, InsertInfo **ppInsertInfo, int32_t *pnInsertInfo) {
-    return SessionGetData(FindSession(dwSessionID), nBufIndex, ppVoiceData, pdwLen, nReserveLen, ppInsertInfo,
+    return SessionGetData(SessionAcquire(dwSessionID).get(), nBufIndex, ppVoiceData, pdwLen, nReserveLen, ppInsertInfo,
                           pnInsertInfo);
 }
 
