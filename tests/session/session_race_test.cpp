@@ -1,6 +1,7 @@
 // Sessions shared between threads: a stop racing a pull, two stops of one
-// id, a read-position query racing a stop, a stop waiting for a call that
-// holds the session, and a stop from inside a call on the same session.
+// id (also with a worker thread to join), a read-position query racing a
+// stop, a stop waiting for a call that holds the session, and a stop from
+// inside a call on the same session.
 // Each race runs a few thousand rounds; under the sanitizer builds a record
 // freed under a running call shows as a report.
 #include <atomic>
@@ -131,6 +132,33 @@ TEST_F(SessionRace, ReadPositionQueryRacingAStop) {
         ASSERT_EQ(rcStop, ERR_NONE) << round;
         ASSERT_EQ(last, ERR_INVALIDSESSION) << round;
         ASSERT_EQ(bytes, TE_DEFAULT_BLOCK_BYTES) << round;
+    }
+    ExpectAllFreed();
+}
+
+// An asynchronous session's worker is joined by exactly one of two racing
+// stops (joining it twice would end the process).
+TEST_F(SessionRace, TwoStopsOfAnAsynchronousSessionJoinItsWorkerOnce) {
+    for (int round = 0; round < kRounds / 4; ++round) {
+        uint32_t id = 0;
+        ASSERT_EQ(vela::SessionStart("abc", &id, 0, nullptr, PLAYMODE_ASYNC, nullptr, nullptr), ERR_NONE);
+        std::shared_ptr<vela::VELASESSION> shared = vela::SessionAcquire(id).shared();
+        shared->hSynthThread = std::thread([s = shared.get()] {
+            while (s->bWaitStop.load() == 0) std::this_thread::yield();
+        });
+        shared.reset();
+        std::atomic<int> ready{0};
+        int32_t rc[2] = {-1, -1};
+        auto stopper = [&](int k) {
+            ready.fetch_add(1);
+            while (ready.load() < 2) std::this_thread::yield();
+            rc[k] = vela::_Vela_SessionStop(id);
+        };
+        std::thread a(stopper, 0), b(stopper, 1);
+        a.join();
+        b.join();
+        ASSERT_EQ(rc[0] + rc[1], ERR_INVALIDSESSION) << round;
+        ASSERT_TRUE(rc[0] == ERR_NONE || rc[1] == ERR_NONE) << round;
     }
     ExpectAllFreed();
 }
