@@ -7,8 +7,6 @@
 
 namespace vela {
 
-VELA_DEFAULT int32_t _Vela_SessionExec(uint32_t, VelaDataProc, uintptr_t) { return ERR_NOTINIT; }
-VELA_DEFAULT int32_t _Vela_PlayToFile(const char *, const char *, int32_t, const VelaConfig *, uint32_t, VelaNotifyProc, uintptr_t) { return ERR_NOTINIT; }
 VELA_DEFAULT uint32_t _Vela_PlayCreate() { return 0; }
 VELA_DEFAULT int32_t _Vela_PlayDestroy(uint32_t) { return ERR_NOTINIT; }
 VELA_DEFAULT int32_t _Vela_PlaySetPlay(uint32_t, uint32_t, VelaHwnd, VelaNotifyProc, uintptr_t) { return ERR_NOTINIT; }

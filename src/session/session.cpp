@@ -88,11 +88,6 @@ bool CopyText(VELASESSION &s, const char *content, int32_t codePage) {
     return true;
 }
 
-void WriteFormat(int32_t nFormat, int32_t *pnBits, int32_t *pnRate) {
-    if (pnBits) *pnBits = kFormats[nFormat].nBitsPerSample;
-    if (pnRate) *pnRate = kFormats[nFormat].nSamplesPerSec;
-}
-
 // Blocks until no call holds the session any more.
 void WaitForCalls(VELASESSION &s) {
     std::unique_lock<std::mutex> g(s.use.lock);
@@ -102,6 +97,17 @@ void WaitForCalls(VELASESSION &s) {
 }  // namespace
 
 SessionRef SessionAcquire(uint32_t dwSessionID) { return SessionTableFind(dwSessionID); }
+
+void FormatBitsAndRate(int32_t nFormat, int32_t *pnBitsPerSample, int32_t *pnSamplesPerSec) {
+    if (pnBitsPerSample) *pnBitsPerSample = kFormats[nFormat].nBitsPerSample;
+    if (pnSamplesPerSec) *pnSamplesPerSec = kFormats[nFormat].nSamplesPerSec;
+}
+
+uint32_t SessionTextLength(const VELASESSION &s) {
+    const TextSegment *last = s.pFirstSegment;
+    while (last && last->pNext) last = last->pNext;
+    return last ? last->dwTextOffset + last->dwTextLen : 0;
+}
 
 int32_t SessionStart(const char *pcszText, uint32_t *pdwSessionID, int32_t nFormat, const VelaConfig *pConfig,
                      uint32_t dwFlag, int32_t *pnBitsPerSample, int32_t *pnSamplesPerSec) {
@@ -136,7 +142,7 @@ int32_t SessionStart(const char *pcszText, uint32_t *pdwSessionID, int32_t nForm
         s->nFormat = nFormat;
         const uint32_t id = SessionTableAdd(s);
         if (id == 0) return ERR_MEMORY;
-        WriteFormat(nFormat, pnBitsPerSample, pnSamplesPerSec);
+        FormatBitsAndRate(nFormat, pnBitsPerSample, pnSamplesPerSec);
         *pdwSessionID = id;
         return ERR_NONE;
     }
@@ -160,7 +166,7 @@ int32_t SessionStart(const char *pcszText, uint32_t *pdwSessionID, int32_t nForm
         SessionFree(*s);
         return ERR_MEMORY;
     }
-    WriteFormat(nFormat, pnBitsPerSample, pnSamplesPerSec);
+    FormatBitsAndRate(nFormat, pnBitsPerSample, pnSamplesPerSec);
     *pdwSessionID = id;
     SessionCounterAdd(1);
     return ERR_NONE;

@@ -100,6 +100,7 @@ public:
 
     VELASESSION *get() const { return s_.get(); }
     VELASESSION *operator->() const { return s_.get(); }
+    VELASESSION &operator*() const { return *s_; }
     explicit operator bool() const { return s_ != nullptr; }
     // The record itself, for a worker thread that takes its own hold.
     const std::shared_ptr<VELASESSION> &shared() const { return s_; }
@@ -145,6 +146,16 @@ int32_t SessionStop(uint32_t dwSessionID);
 
 // Text bytes synthesis has reached.
 int32_t SessionGetReadBytes(uint32_t dwSessionID, uint32_t *pdwBytes);
+// The same on a held session.
+inline uint32_t SessionReadPosition(const VELASESSION &s) { return s.dwReadBase + s.dwReadCur; }
+
+// The text length NOTIFY_BEGIN reports: the last segment's text offset plus
+// its length; 0 for a remote session, which has no segments.
+uint32_t SessionTextLength(const VELASESSION &s);
+
+// Bits per sample and samples per second of an audio format (0..10); either
+// pointer may be null.
+void FormatBitsAndRate(int32_t nFormat, int32_t *pnBitsPerSample, int32_t *pnSamplesPerSec);
 
 // The free step, on a record no call holds any more: stops an open engine
 // session (its result is returned), releases the held voice, frees
