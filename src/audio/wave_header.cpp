@@ -43,10 +43,8 @@ uint32_t WaveHeaderBytes(int32_t nFormat, uint32_t nFileFormat) {
     switch (kCodings[nFormat].coding) {
     case Coding::Linear:
         return nFileFormat == FILEFORMAT_DEFAULT || nFileFormat == FILEFORMAT_WAV ? kPcmHeaderBytes : 0;
-    case Coding::G711:
-        return nFileFormat == FILEFORMAT_WAV ? kG711HeaderBytes : 0;
-    case Coding::Adpcm:
-        return 0;
+    case Coding::G711: return nFileFormat == FILEFORMAT_WAV ? kG711HeaderBytes : 0;
+    case Coding::Adpcm: return 0;
     }
     return 0;
 }

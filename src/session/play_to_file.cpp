@@ -15,7 +15,7 @@
 #include <system_error>
 #include <thread>
 
-#include "api/globals.h"
+#include "runtime/runtime.h"
 #include "audio/wave_header.h"
 #include "log/log_message.h"
 #include "session/session.h"

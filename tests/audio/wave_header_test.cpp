@@ -16,8 +16,8 @@ uint32_t Get32(const uint8_t *p) { return Get16(p) | (Get16(p + 2) << 16); }
 struct Expected {
     int32_t format;
     uint32_t bits, rate;
-    uint32_t tag;          // WAVE format tag
-    uint32_t sizes[3];     // header bytes with FILEFORMAT_DEFAULT, _RAW, _WAV
+    uint32_t tag;       // WAVE format tag
+    uint32_t sizes[3];  // header bytes with FILEFORMAT_DEFAULT, _RAW, _WAV
 };
 
 constexpr Expected kExpected[] = {
@@ -67,12 +67,13 @@ TEST(WaveHeader, EveryFormatAndFileFormat) {
 
 // Two headers spelled out byte by byte.
 TEST(WaveHeader, BytesOfAPcmAndAnALawHeader) {
-    const std::vector<uint8_t> pcm = {'R', 'I', 'F', 'F', 0x2C, 0x01, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
-                                      16, 0, 0, 0, 1, 0, 1, 0, 0x80, 0x3E, 0, 0, 0x00, 0x7D, 0, 0, 2, 0, 16, 0,
-                                      'd', 'a', 't', 'a', 0x08, 0x01, 0, 0};
-    const std::vector<uint8_t> alaw = {'R', 'I', 'F', 'F', 0x2E, 0x01, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
-                                       18, 0, 0, 0, 6, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x40, 0x1F, 0, 0, 1, 0, 8, 0,
-                                       0, 0, 'd', 'a', 't', 'a', 0x08, 0x01, 0, 0};
+    const std::vector<uint8_t> pcm = {'R', 'I', 'F', 'F', 0x2C, 0x01, 0,   0,   'W', 'A',  'V',  'E',  'f', 'm',  't',
+                                      ' ', 16,  0,   0,   0,    1,    0,   1,   0,   0x80, 0x3E, 0,    0,   0x00, 0x7D,
+                                      0,   0,   2,   0,   16,   0,    'd', 'a', 't', 'a',  0x08, 0x01, 0,   0};
+    const std::vector<uint8_t> alaw = {'R',  'I',  'F', 'F', 0x2E, 0x01, 0,    0,    'W', 'A', 'V', 'E',
+                                       'f',  'm',  't', ' ', 18,   0,    0,    0,    6,   0,   1,   0,
+                                       0x40, 0x1F, 0,   0,   0x40, 0x1F, 0,    0,    1,   0,   8,   0,
+                                       0,    0,    'd', 'a', 't',  'a',  0x08, 0x01, 0,   0};
     uint8_t h[vela::kMaxWaveHeaderBytes];
     ASSERT_EQ(vela::BuildWaveHeader(FORMAT_DEFAULT, FILEFORMAT_DEFAULT, 16, 16000, 264, h), 44u);
     EXPECT_EQ(std::vector<uint8_t>(h, h + 44), pcm);

@@ -18,8 +18,8 @@ namespace vela_test {
 struct Call {
     uint32_t code = 0;
     uint32_t param = 0;
-    std::vector<uint8_t> data;      // NOTIFY_DATA: the block's bytes
-    std::vector<InsertInfo> info;   // NOTIFY_DATA: its records
+    std::vector<uint8_t> data;     // NOTIFY_DATA: the block's bytes
+    std::vector<InsertInfo> info;  // NOTIFY_DATA: its records
     const void *dataPtr = nullptr;
     uint32_t len = 0;
     const InsertInfo *infoPtr = nullptr;

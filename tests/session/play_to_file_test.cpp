@@ -28,24 +28,30 @@ uint32_t Get32(const std::string &b, size_t at) { return Get16(b, at) | (Get16(b
 
 struct FormatFacts {
     uint32_t bits, rate;
-    uint32_t tag;      // WAVE format tag; 0: never a header
-    int sfSubtype;     // libsndfile's name for the coding
+    uint32_t tag;   // WAVE format tag; 0: never a header
+    int sfSubtype;  // libsndfile's name for the coding
 };
 // Indexed by FORMAT_*.
 constexpr FormatFacts kFacts[FORMAT_COUNT] = {
-    {16, 16000, 1, SF_FORMAT_PCM_16}, {4, 6000, 0, 0},  {4, 8000, 0, 0},
-    {8, 8000, 6, SF_FORMAT_ALAW},     {8, 8000, 7, SF_FORMAT_ULAW},
-    {8, 8000, 1, SF_FORMAT_PCM_U8},   {16, 8000, 1, SF_FORMAT_PCM_16},
-    {8, 16000, 1, SF_FORMAT_PCM_U8},  {16, 16000, 1, SF_FORMAT_PCM_16},
-    {8, 11025, 1, SF_FORMAT_PCM_U8},  {16, 11025, 1, SF_FORMAT_PCM_16},
+    {16, 16000, 1, SF_FORMAT_PCM_16},
+    {4, 6000, 0, 0},
+    {4, 8000, 0, 0},
+    {8, 8000, 6, SF_FORMAT_ALAW},
+    {8, 8000, 7, SF_FORMAT_ULAW},
+    {8, 8000, 1, SF_FORMAT_PCM_U8},
+    {16, 8000, 1, SF_FORMAT_PCM_16},
+    {8, 16000, 1, SF_FORMAT_PCM_U8},
+    {16, 16000, 1, SF_FORMAT_PCM_16},
+    {8, 11025, 1, SF_FORMAT_PCM_U8},
+    {16, 11025, 1, SF_FORMAT_PCM_16},
 };
 
 // What a pull session of the same text delivered.
 struct Pulled {
-    std::string bytes;                                    // all blocks, in order
-    std::vector<uint32_t> lengths, positions;             // per block
-    std::vector<std::vector<InsertInfo>> info;            // per block
-    uint32_t end = 0;                                     // read position at the end
+    std::string bytes;                          // all blocks, in order
+    std::vector<uint32_t> lengths, positions;   // per block
+    std::vector<std::vector<InsertInfo>> info;  // per block
+    uint32_t end = 0;                           // read position at the end
 };
 
 class PlayToFile : public ::testing::Test {
@@ -77,8 +83,8 @@ protected:
 
     int32_t ToFile(const std::string &path, int32_t format, uint32_t flag, Recorder *r = nullptr,
                    const char *text = kText) {
-        return VELA_FN(h_, Vela_PlayToFile)(text, path.c_str(), format, &cfg_, flag,
-                                            r ? Recorder::NotifyProc : nullptr, r ? r->user() : 0);
+        return VELA_FN(h_, Vela_PlayToFile)(text, path.c_str(), format, &cfg_, flag, r ? Recorder::NotifyProc : nullptr,
+                                            r ? r->user() : 0);
     }
 
     Pulled Pull(int32_t format, const char *text = kText) {
@@ -272,8 +278,7 @@ TEST_F(PlayToFile, RefusalsAndFailures) {
     // The frame's checks come first: an unreadable file name, a callback
     // that is not code.
     EXPECT_EQ(toFile(kText, nullptr, 0, &cfg_, 0, nullptr, 0), ERR_INVALIDPARAM);
-    EXPECT_EQ(toFile(kText, good.c_str(), 0, &cfg_, 0, reinterpret_cast<VelaNotifyProc>(&cfg_), 0),
-              ERR_INVALIDPARAM);
+    EXPECT_EQ(toFile(kText, good.c_str(), 0, &cfg_, 0, reinterpret_cast<VelaNotifyProc>(&cfg_), 0), ERR_INVALIDPARAM);
 
     EXPECT_EQ(VELA_FN(h_, Vela_End)(), ERR_NONE);
     EXPECT_EQ(toFile(kText, good.c_str(), 0, &cfg_, 0, nullptr, 0), ERR_NOTINIT);

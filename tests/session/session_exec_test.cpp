@@ -51,13 +51,13 @@ protected:
 TEST_F(SessionExec, OneSegmentNotifiesEachBlockInOrder) {
     const uint32_t id = Start("abcdefgh", 0, nullptr, PLAYMODE_SYNC);
     Recorder r;
-    EXPECT_EQ(vela::_Vela_SessionExec(id, Recorder::DataProc, r.user()), ERR_NONE);
+    EXPECT_EQ(vela::inner::SessionExec(id, Recorder::DataProc, r.user()), ERR_NONE);
     const std::vector<InsertInfo> info0 = {{0, 4, TestEngineInfoOffset(0, TE_DEFAULT_SAMPLES)}};
     const std::vector<InsertInfo> info1 = {{1, 8, TestEngineInfoOffset(1, TE_DEFAULT_SAMPLES)}};
     const std::vector<Call> expected = {
-        Note(NOTIFY_BEGIN, 8),     Note(NOTIFY_INFO0, 4),   Note(NOTIFY_SENTBEGIN, 4), Data(EngineBlock(0, 0), info0),
-        Note(NOTIFY_SENTEND, 4),   Note(NOTIFY_INFO1, 8),   Note(NOTIFY_SENTBEGIN, 8), Data(EngineBlock(0, 1), info1),
-        Note(NOTIFY_SENTEND, 8),   Note(NOTIFY_END, 0)};
+        Note(NOTIFY_BEGIN, 8),   Note(NOTIFY_INFO0, 4), Note(NOTIFY_SENTBEGIN, 4), Data(EngineBlock(0, 0), info0),
+        Note(NOTIFY_SENTEND, 4), Note(NOTIFY_INFO1, 8), Note(NOTIFY_SENTBEGIN, 8), Data(EngineBlock(0, 1), info1),
+        Note(NOTIFY_SENTEND, 8), Note(NOTIFY_END, 0)};
     const std::vector<Call> calls = r.calls();
     EXPECT_EQ(calls, expected);
     EXPECT_EQ(r.session(), id);
@@ -84,7 +84,7 @@ TEST_F(SessionExec, SegmentsAndBuffersMatchAPullSession) {
         const uint32_t id = Start("x", 0, nullptr, mode);
         ReplaceSegments(id, ThreeSegments());
         Recorder r;
-        EXPECT_EQ(vela::_Vela_SessionExec(id, Recorder::DataProc, r.user()), ERR_NONE);
+        EXPECT_EQ(vela::inner::SessionExec(id, Recorder::DataProc, r.user()), ERR_NONE);
         r.WaitEnd();
         const std::vector<Call> calls = r.calls();
         EXPECT_EQ(calls, Expected(total, pulled));
@@ -97,8 +97,7 @@ TEST_F(SessionExec, SegmentsAndBuffersMatchAPullSession) {
             EXPECT_EQ(blocks[n], blocks[n + 2]);
             EXPECT_NE(blocks[n], blocks[n + 1]);
         }
-        for (const Call &c : calls)
-            EXPECT_EQ(c.thread == std::this_thread::get_id(), mode == PLAYMODE_SYNC) << c;
+        for (const Call &c : calls) EXPECT_EQ(c.thread == std::this_thread::get_id(), mode == PLAYMODE_SYNC) << c;
         Stop(id);
     }
 }
@@ -123,7 +122,7 @@ TEST_F(SessionExec, Refusals) {
     Recorder r;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.rc);
-        EXPECT_EQ(vela::_Vela_SessionExec(c.id, c.cb, r.user()), c.rc);
+        EXPECT_EQ(vela::inner::SessionExec(c.id, c.cb, r.user()), c.rc);
     }
     EXPECT_TRUE(r.calls().empty());
     // The refusal of a missing callback leaves the session free to run.
@@ -148,7 +147,7 @@ TEST_F(SessionExec, FalseResultsEndWithAborted) {
         const uint32_t id = Start("abcdefghijkl", 0, nullptr, PLAYMODE_SYNC);
         Recorder r;
         r.FailAt(c.code, c.n);
-        EXPECT_EQ(vela::_Vela_SessionExec(id, Recorder::DataProc, r.user()), ERR_ABORTED);
+        EXPECT_EQ(vela::inner::SessionExec(id, Recorder::DataProc, r.user()), ERR_ABORTED);
         const std::vector<Call> calls = r.calls();
         ASSERT_EQ(calls.size(), c.calls + 1);
         EXPECT_EQ(calls[c.calls - 1].code, c.code);
@@ -161,18 +160,18 @@ TEST_F(SessionExec, FalseResultsEndWithAborted) {
 TEST_F(SessionExec, FinishedSessionRunsAgainIntoPlayState) {
     const uint32_t id = Start("abcd", 0, nullptr, PLAYMODE_SYNC);
     Recorder first, second;
-    EXPECT_EQ(vela::_Vela_SessionExec(id, Recorder::DataProc, first.user()), ERR_NONE);
-    EXPECT_EQ(vela::_Vela_SessionExec(id, Recorder::DataProc, second.user()), ERR_PLAYSTATE);
+    EXPECT_EQ(vela::inner::SessionExec(id, Recorder::DataProc, first.user()), ERR_NONE);
+    EXPECT_EQ(vela::inner::SessionExec(id, Recorder::DataProc, second.user()), ERR_PLAYSTATE);
     EXPECT_EQ(second.calls(), (std::vector<Call>{Note(NOTIFY_BEGIN, 4), Note(NOTIFY_END, ERR_PLAYSTATE)}));
 
     // The same on an asynchronous session: the second worker replaces the
     // first, which has finished.
     const uint32_t async = Start("abcd", 0, nullptr, PLAYMODE_ASYNC);
     Recorder a1, a2;
-    EXPECT_EQ(vela::_Vela_SessionExec(async, Recorder::DataProc, a1.user()), ERR_NONE);
+    EXPECT_EQ(vela::inner::SessionExec(async, Recorder::DataProc, a1.user()), ERR_NONE);
     a1.WaitEnd();
     while (vela::SessionAcquire(async)->bBusy.load() != 0) std::this_thread::yield();
-    EXPECT_EQ(vela::_Vela_SessionExec(async, Recorder::DataProc, a2.user()), ERR_NONE);
+    EXPECT_EQ(vela::inner::SessionExec(async, Recorder::DataProc, a2.user()), ERR_NONE);
     a2.WaitEnd();
     EXPECT_EQ(a2.calls(), (std::vector<Call>{Note(NOTIFY_BEGIN, 4), Note(NOTIFY_END, ERR_PLAYSTATE)}));
     Stop(async);
@@ -182,7 +181,7 @@ TEST_F(SessionExec, DriverErrorIsReportedAndReturned) {
     const VelaConfig cleo = Config(kVoiceC);
     const uint32_t id = Start("abcd", 0, &cleo, PLAYMODE_SYNC);
     Recorder r;
-    EXPECT_EQ(vela::_Vela_SessionExec(id, Recorder::DataProc, r.user()), ERR_ENGINE);
+    EXPECT_EQ(vela::inner::SessionExec(id, Recorder::DataProc, r.user()), ERR_ENGINE);
     EXPECT_EQ(r.calls(), (std::vector<Call>{Note(NOTIFY_BEGIN, 4), Note(NOTIFY_END, ERR_ENGINE)}));
 }
 
@@ -199,16 +198,16 @@ TEST_F(SessionExec, StopsFromOutsideAndFromInsideTheLoop) {
         std::atomic<bool> started{false};
         int32_t ownStop = -1;
         r.HookAt(NOTIFY_DATA, 1, [&] {
-            ownStop = vela::_Vela_SessionStop(id);
+            ownStop = vela::inner::SessionStop(id);
             started = true;
             // Holds this block until the stop has taken the id.
             uint32_t bytes = 0;
-            while (vela::_Vela_SessionGetReadBytes(id, &bytes) == ERR_NONE) std::this_thread::yield();
+            while (vela::inner::SessionGetReadBytes(id, &bytes) == ERR_NONE) std::this_thread::yield();
         });
         int32_t execRc = -1;
-        std::thread caller([&] { execRc = vela::_Vela_SessionExec(id, Recorder::DataProc, r.user()); });
+        std::thread caller([&] { execRc = vela::inner::SessionExec(id, Recorder::DataProc, r.user()); });
         while (!started.load()) std::this_thread::yield();
-        EXPECT_EQ(vela::_Vela_SessionStop(id), ERR_NONE);
+        EXPECT_EQ(vela::inner::SessionStop(id), ERR_NONE);
         EXPECT_TRUE(r.ended());
         caller.join();
         EXPECT_EQ(ownStop, ERR_BUSY);

@@ -59,7 +59,7 @@ int32_t PullUntilRefused(uint32_t id, std::atomic<bool> *started) {
         uint32_t len = 0;
         InsertInfo *info = nullptr;
         int32_t count = 0;
-        rc = vela::_Vela_SessionGetData(id, i % 2, &data, &len, 0, &info, &count);
+        rc = vela::inner::SessionGetData(id, i % 2, &data, &len, 0, &info, &count);
         if (started) started->store(true);
     }
     return rc;
@@ -73,7 +73,7 @@ TEST_F(SessionRace, StopRacingAPullWaitsForItOrRefusesTheLaterPull) {
         int32_t pullEnd = -1;
         std::thread puller([&] { pullEnd = PullUntilRefused(id, &started); });
         while (!started.load()) std::this_thread::yield();
-        const int32_t rcStop = vela::_Vela_SessionStop(id);
+        const int32_t rcStop = vela::inner::SessionStop(id);
         puller.join();
         ASSERT_EQ(rcStop, ERR_NONE) << round;
         // The pull either ran to the end first or was refused by the table.
@@ -92,7 +92,7 @@ TEST_F(SessionRace, OfTwoStopsExactlyOneSucceeds) {
         auto stopper = [&](int k) {
             ready.fetch_add(1);
             while (ready.load() < 3) std::this_thread::yield();
-            rc[k] = vela::_Vela_SessionStop(id);
+            rc[k] = vela::inner::SessionStop(id);
         };
         std::thread a(stopper, 0), b(stopper, 1);
         std::thread puller([&] {
@@ -119,7 +119,7 @@ TEST_F(SessionRace, ReadPositionQueryRacingAStop) {
         uint32_t bytes = 0;
         std::thread reader([&] {
             do {
-                last = vela::_Vela_SessionGetReadBytes(id, &bytes);
+                last = vela::inner::SessionGetReadBytes(id, &bytes);
                 started.store(true);
                 // Without a pause this loop can keep the table lock from
                 // the stop for milliseconds (the mutex is not fair).
@@ -127,7 +127,7 @@ TEST_F(SessionRace, ReadPositionQueryRacingAStop) {
             } while (last == ERR_NONE);
         });
         while (!started.load()) std::this_thread::yield();
-        const int32_t rcStop = vela::_Vela_SessionStop(id);
+        const int32_t rcStop = vela::inner::SessionStop(id);
         reader.join();
         ASSERT_EQ(rcStop, ERR_NONE) << round;
         ASSERT_EQ(last, ERR_INVALIDSESSION) << round;
@@ -152,7 +152,7 @@ TEST_F(SessionRace, TwoStopsOfAnAsynchronousSessionJoinItsWorkerOnce) {
         auto stopper = [&](int k) {
             ready.fetch_add(1);
             while (ready.load() < 2) std::this_thread::yield();
-            rc[k] = vela::_Vela_SessionStop(id);
+            rc[k] = vela::inner::SessionStop(id);
         };
         std::thread a(stopper, 0), b(stopper, 1);
         a.join();
@@ -173,14 +173,14 @@ TEST_F(SessionRace, StopWaitsForTheCallHoldingTheSession) {
         held = true;
         // Later look-ups fail while this call still works on the record.
         while (vela::SessionTableSize() != 0) std::this_thread::yield();
-        EXPECT_EQ(vela::_Vela_SessionGetReadBytes(id, nullptr), ERR_INVALIDSESSION);
+        EXPECT_EQ(vela::inner::SessionGetReadBytes(id, nullptr), ERR_INVALIDSESSION);
         EXPECT_EQ(hold->dwMagic, vela::kSessionMagic);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         released = true;
         hold.Release();
     });
     while (!held.load()) std::this_thread::yield();
-    EXPECT_EQ(vela::_Vela_SessionStop(id), ERR_NONE);
+    EXPECT_EQ(vela::inner::SessionStop(id), ERR_NONE);
     EXPECT_TRUE(released.load());
     caller.join();
     ExpectAllFreed();
@@ -193,11 +193,11 @@ TEST_F(SessionRace, StopFromInsideACallOnTheSessionIsBusy) {
     {
         vela::SessionRef hold = vela::SessionAcquire(id);
         ASSERT_TRUE(hold);
-        EXPECT_EQ(vela::_Vela_SessionStop(id), ERR_BUSY);
+        EXPECT_EQ(vela::inner::SessionStop(id), ERR_BUSY);
         EXPECT_EQ(vela::SessionTableSize(), 1u);
     }
-    EXPECT_EQ(vela::_Vela_SessionStop(id), ERR_NONE);
-    EXPECT_EQ(vela::_Vela_SessionStop(id), ERR_INVALIDSESSION);
+    EXPECT_EQ(vela::inner::SessionStop(id), ERR_NONE);
+    EXPECT_EQ(vela::inner::SessionStop(id), ERR_INVALIDSESSION);
     ExpectAllFreed();
 }
 
