@@ -14,6 +14,12 @@
 // The one exception is a stop from inside a call on the same session (a
 // callback stopping its own session, which would wait for itself): it is
 // refused with ERR_BUSY and the session stays open.
+//
+// For a consumer of its own (a player, the file writer): start a pull
+// session, take a hold with SessionAcquire, draw blocks with
+// SessionGetData on it, release the hold, then SessionStop the id. A loop
+// that keeps its hold across blocks checks bWaitStop between blocks, so
+// that a stop from another thread does not wait for the rest of the text.
 #pragma once
 
 #include <atomic>

@@ -7,6 +7,7 @@
 
 #include "api/inner.h"
 #include "callback_recorder.h"
+#include "lib_harness.h"
 #include "session_fixture.h"
 
 namespace vela_test {
@@ -219,6 +220,57 @@ TEST_F(SessionExec, StopsFromOutsideAndFromInsideTheLoop) {
     }
     EXPECT_EQ(vela::SessionCounterValue(), 0);
     EXPECT_EQ(LoadRef(0), 0);
+}
+
+// Through the exported calls: an asynchronous session stopped mid-way has
+// delivered NOTIFY_END with 48 by the time Vela_SessionStop returns, and
+// the frame refuses a callback that is not code.
+TEST(ExportedSessionExec, AsynchronousStopMidwayEndsBeforeTheStopReturns) {
+    LibHarness h(VelaCfgHeader() + "LogFileName=@DIR@/vela.log\nLogLevel=1\n");
+    ASSERT_TRUE(h.loaded());
+    TempDir lib;
+    WriteEnglishGeneralDefinitions(lib);
+    WriteFile(lib.file("voices/Anna.VID"), std::string("<Voice><GUID>") + kVoiceA +
+                                               "</GUID><Name>Anna</Name><Language>English</Language><DLL>" +
+                                               VELA_TEST_ENGINE + "</DLL><ExtraInfo>block=1</ExtraInfo></Voice>");
+    ASSERT_EQ(VELA_FN(h, Vela_Init)(lib.path().c_str()), ERR_NONE);
+    VelaConfig cfg{};
+    ASSERT_EQ(VELA_FN(h, Vela_Get)(&cfg), ERR_NONE);
+    snprintf(cfg.VoiceID, sizeof cfg.VoiceID, "%s", kVoiceA);
+    auto stop = VELA_FN(h, Vela_SessionStop);
+    auto exec = VELA_FN(h, Vela_SessionExec);
+
+    const std::string text(3000, 'x');
+    uint32_t id = 0;
+    int32_t bits = 0, rate = 0;
+    ASSERT_EQ(VELA_FN(h, Vela_SessionStart)(text.c_str(), &id, FORMAT_ALAW_8K, &cfg, PLAYMODE_ASYNC, &bits, &rate),
+              ERR_NONE);
+    EXPECT_EQ(exec(id, reinterpret_cast<VelaDataProc>(&cfg), 0), ERR_INVALIDPARAM);
+
+    Recorder r;
+    std::atomic<bool> started{false};
+    auto readBytes = VELA_FN(h, Vela_SessionGetReadBytes);
+    r.HookAt(NOTIFY_DATA, 3, [&] {
+        started = true;
+        uint32_t bytes = 0;
+        while (readBytes(id, &bytes) == ERR_NONE) std::this_thread::yield();
+    });
+    ASSERT_EQ(exec(id, Recorder::DataProc, r.user()), ERR_NONE);
+    while (!started.load()) std::this_thread::yield();
+    EXPECT_EQ(stop(id), ERR_NONE);
+    EXPECT_TRUE(r.ended());
+    const std::vector<Call> calls = r.calls();
+    EXPECT_EQ(calls.back(), Note(NOTIFY_END, ERR_ABORTED));
+    EXPECT_EQ(calls.front(), Note(NOTIFY_BEGIN, 3000));
+    size_t blocks = 0;
+    for (const Call &c : calls) {
+        EXPECT_NE(c.thread, std::this_thread::get_id());
+        if (c.code == NOTIFY_DATA) ++blocks;
+    }
+    EXPECT_GE(blocks, 3u);
+    EXPECT_LT(blocks, 10u);
+    EXPECT_EQ(stop(id), ERR_INVALIDSESSION);
+    EXPECT_EQ(VELA_FN(h, Vela_End)(), ERR_NONE);
 }
 
 }  // namespace
