@@ -38,11 +38,15 @@ public:
 // An open output file, closed when it goes unless closed before.
 class OutputFile {
 public:
-    explicit OutputFile(int fd) : fd_(fd) {}
+    OutputFile() = default;
     ~OutputFile() { Close(); }
     OutputFile(const OutputFile &) = delete;
     OutputFile &operator=(const OutputFile &) = delete;
     int get() const { return fd_; }
+    void Adopt(int fd) {
+        Close();
+        fd_ = fd;
+    }
     // False when the close reports an error (data not stored).
     bool Close() {
         if (fd_ < 0) return true;
@@ -52,7 +56,7 @@ public:
     }
 
 private:
-    int fd_;
+    int fd_ = -1;
 };
 
 // Creates or truncates the file for writing without ever blocking on it: a
@@ -89,7 +93,7 @@ bool WriteAll(int fd, const void *data, size_t n, off_t offset = -1) {
 // owns it until it has reported NOTIFY_END.
 struct FileJob {
     uint32_t dwSessionID = 0;
-    std::unique_ptr<OutputFile> file;
+    OutputFile file;
     uint32_t nFileFormat = 0;
     VelaNotifyProc lpfnCallback = nullptr;
     uintptr_t dwUserData = 0;
@@ -102,7 +106,7 @@ int32_t WriteBlocks(FileJob &job) {
     const SessionRef s = SessionAcquire(job.dwSessionID);
     if (!s) return ERR_INVALIDSESSION;  // stopped by a caller who guessed its id
     const VelaNotifyProc cb = job.lpfnCallback;
-    const int fd = job.file->get();
+    const int fd = job.file.get();
     int32_t bits = 0, rate = 0;
     FormatBitsAndRate(s->nFormat, &bits, &rate);
     if (cb) cb(NOTIFY_BEGIN, SessionTextLength(*s), job.dwUserData);
@@ -159,7 +163,7 @@ int32_t WriteBlocks(FileJob &job) {
 int32_t RunWriter(FileJob &job) {
     int32_t rc = WriteBlocks(job);
     SessionStop(job.dwSessionID);
-    if (!job.file->Close() && rc == ERR_NONE) rc = ERR_WRITEFILE;
+    if (!job.file.Close() && rc == ERR_NONE) rc = ERR_WRITEFILE;
     if (job.lpfnCallback) job.lpfnCallback(NOTIFY_END, static_cast<uint32_t>(rc), job.dwUserData);
     return rc;
 }
@@ -198,12 +202,7 @@ int32_t PlayToFile(const char *pcszText, const char *pcszFileName, int32_t nForm
         SessionStop(id);
         return ERR_OPENFILE;
     }
-    job->file.reset(new (std::nothrow) OutputFile(fd));
-    if (!job->file) {
-        close(fd);
-        SessionStop(id);
-        return ERR_MEMORY;
-    }
+    job->file.Adopt(fd);
     if (mode != PLAYMODE_ASYNC) return RunWriter(*job);
 
     // Nobody waits for the worker: it owns the job, stops the session and
