@@ -191,6 +191,7 @@ int32_t GetDataComm(VELASESSION *s, int32_t nBufIndex, void **ppVoiceData, uint3
                     InsertInfo **ppInsertInfo, int32_t *pnInsertInfo) {
     for (;;) {
         const int32_t rc = GetData(s, nBufIndex, ppVoiceData, pdwLen, nReserveLen, ppInsertInfo, pnInsertInfo);
+        s->readPosition.store(s->dwReadBase + s->dwReadCur);
         if (rc != ERR_MORETEXT || *pdwLen != 0) return rc;
     }
 }
@@ -222,7 +223,7 @@ int32_t SessionGetReadBytes(uint32_t dwSessionID, uint32_t *pdwBytes) {
         return ERR_INVALIDSESSION;
     }
     if (!pdwBytes) return ERR_INVALIDPARAM;
-    *pdwBytes = s->dwReadBase + s->dwReadCur;
+    *pdwBytes = SessionReadPosition(*s);
     return ERR_NONE;
 }
 

@@ -83,6 +83,9 @@ struct VELASESSION {
     std::unique_ptr<InsertInfo[]> insertInfoStore;  // 2 x nInsertInfoCap records
     std::unique_ptr<char[]> textCopyStore;
     SessionUse use;
+    // dwReadBase + dwReadCur as of the last driver step, for position
+    // queries from other threads while a consumer drives the session.
+    std::atomic<uint32_t> readPosition{0};
 };
 
 using SessionPtr = std::unique_ptr<VELASESSION>;
@@ -153,8 +156,8 @@ int32_t SessionStop(uint32_t dwSessionID);
 
 // Text bytes synthesis has reached.
 int32_t SessionGetReadBytes(uint32_t dwSessionID, uint32_t *pdwBytes);
-// The same on a held session.
-inline uint32_t SessionReadPosition(const VELASESSION &s) { return s.dwReadBase + s.dwReadCur; }
+// The same on a held session (from any thread).
+inline uint32_t SessionReadPosition(const VELASESSION &s) { return s.readPosition.load(); }
 
 // The text length NOTIFY_BEGIN reports: the last segment's text offset plus
 // its length; 0 for a remote session, which has no segments.

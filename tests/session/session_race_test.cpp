@@ -109,6 +109,8 @@ TEST_F(SessionRace, OfTwoStopsExactlyOneSucceeds) {
     ExpectAllFreed();
 }
 
+// The query also runs beside a pull of the same session: it reads the
+// position the last block left, never the driver's fields half-way.
 TEST_F(SessionRace, ReadPositionQueryRacingAStop) {
     for (int round = 0; round < kRounds; ++round) {
         const uint32_t id = StartLong();
@@ -126,12 +128,19 @@ TEST_F(SessionRace, ReadPositionQueryRacingAStop) {
                 std::this_thread::yield();
             } while (last == ERR_NONE);
         });
+        int32_t pullEnd = -1;
+        std::thread puller([&] { pullEnd = PullUntilRefused(id, nullptr); });
         while (!started.load()) std::this_thread::yield();
         const int32_t rcStop = vela::inner::SessionStop(id);
         reader.join();
+        puller.join();
         ASSERT_EQ(rcStop, ERR_NONE) << round;
         ASSERT_EQ(last, ERR_INVALIDSESSION) << round;
-        ASSERT_EQ(bytes, TE_DEFAULT_BLOCK_BYTES) << round;
+        ASSERT_TRUE(pullEnd == ERR_INVALIDSESSION || pullEnd == ERR_NONE) << round << " " << pullEnd;
+        // A whole number of blocks of the 36-byte text.
+        ASSERT_EQ(bytes % TE_DEFAULT_BLOCK_BYTES, 0u) << round;
+        ASSERT_GE(bytes, TE_DEFAULT_BLOCK_BYTES) << round;
+        ASSERT_LE(bytes, 36u) << round;
     }
     ExpectAllFreed();
 }
