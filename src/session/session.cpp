@@ -90,7 +90,7 @@ bool CopyText(VELASESSION &s, const char *content, int32_t codePage) {
 // Blocks until no call holds the session any more.
 void WaitForCalls(VELASESSION &s) {
     std::unique_lock<std::mutex> g(s.use.lock);
-    s.use.left.wait(g, [&s] { return s.use.calls == 0; });
+    s.use.left.wait(g, [&s] { return s.use.holders.empty(); });
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <vela/tts_engine.h>
 #include <vela/vela.h>
@@ -47,8 +48,8 @@ constexpr uint32_t kEngineSampleRate = 16000;
 // Calls in progress on one session, for the stop that waits for them.
 struct SessionUse {
     std::mutex lock;
-    std::condition_variable left;  // signalled when calls drops to 0
-    int32_t calls = 0;             // holds not yet released
+    std::condition_variable left;          // signalled when no hold is left
+    std::vector<std::thread::id> holders;  // one entry per hold not yet released
 };
 
 struct VELASESSION {
@@ -102,7 +103,7 @@ public:
     // Takes a hold for the calling thread on a record that is known to be
     // alive (the table's entry, or a worker's shared record).
     explicit SessionRef(std::shared_ptr<VELASESSION> s);
-    SessionRef(SessionRef &&other) noexcept : s_(std::move(other.s_)) {}
+    SessionRef(SessionRef &&other) noexcept : s_(std::move(other.s_)), holder_(other.holder_) {}
     SessionRef &operator=(SessionRef &&other) noexcept;
     SessionRef(const SessionRef &) = delete;
     SessionRef &operator=(const SessionRef &) = delete;
@@ -119,6 +120,7 @@ public:
 
 private:
     std::shared_ptr<VELASESSION> s_;
+    std::thread::id holder_;  // the thread that took the hold
 };
 
 // Creates a session (steps of Vela_SessionStart). pnBitsPerSample and

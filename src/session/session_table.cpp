@@ -22,35 +22,37 @@ Table &TheTable() {
     return *t;
 }
 
-// The records the calling thread holds, one entry per hold.
-thread_local std::vector<const VELASESSION *> tHeld;
-
-bool HeldByThisThread(const VELASESSION *s) { return std::find(tHeld.begin(), tHeld.end(), s) != tHeld.end(); }
+bool HeldByThisThread(VELASESSION &s) {
+    std::lock_guard<std::mutex> g(s.use.lock);
+    const auto &h = s.use.holders;
+    return std::find(h.begin(), h.end(), std::this_thread::get_id()) != h.end();
+}
 
 }  // namespace
 
-SessionRef::SessionRef(std::shared_ptr<VELASESSION> s) : s_(std::move(s)) {
+SessionRef::SessionRef(std::shared_ptr<VELASESSION> s) : s_(std::move(s)), holder_(std::this_thread::get_id()) {
     if (!s_) return;
     std::lock_guard<std::mutex> g(s_->use.lock);
-    ++s_->use.calls;
-    tHeld.push_back(s_.get());
+    s_->use.holders.push_back(holder_);
 }
 
 SessionRef &SessionRef::operator=(SessionRef &&other) noexcept {
     if (this != &other) {
         Release();
         s_ = std::move(other.s_);
+        holder_ = other.holder_;
     }
     return *this;
 }
 
 void SessionRef::Release() {
     if (!s_) return;
-    auto it = std::find(tHeld.begin(), tHeld.end(), s_.get());
-    if (it != tHeld.end()) tHeld.erase(it);
     {
         std::lock_guard<std::mutex> g(s_->use.lock);
-        if (--s_->use.calls == 0) s_->use.left.notify_all();
+        auto &h = s_->use.holders;
+        auto it = std::find(h.begin(), h.end(), holder_);
+        if (it != h.end()) h.erase(it);
+        if (h.empty()) s_->use.left.notify_all();
     }
     s_.reset();
 }
@@ -86,7 +88,7 @@ int32_t SessionTableRemove(uint32_t id, std::shared_ptr<VELASESSION> *out) {
     std::lock_guard<std::mutex> g(t.lock);
     auto it = t.records.find(id);
     if (it == t.records.end() || it->second->dwMagic != kSessionMagic) return ERR_INVALIDSESSION;
-    if (HeldByThisThread(it->second.get())) return ERR_BUSY;
+    if (HeldByThisThread(*it->second)) return ERR_BUSY;
     *out = std::move(it->second);
     t.records.erase(it);
     return ERR_NONE;
