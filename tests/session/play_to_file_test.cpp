@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "callback_recorder.h"
@@ -25,6 +26,16 @@ uint32_t Get16(const std::string &b, size_t at) {
     return static_cast<uint8_t>(b[at]) | (static_cast<uint8_t>(b[at + 1]) << 8);
 }
 uint32_t Get32(const std::string &b, size_t at) { return Get16(b, at) | (Get16(b, at + 2) << 16); }
+
+// Descriptors the process has open: every path must close the output file.
+size_t OpenDescriptors() {
+    size_t n = 0;
+    for (const auto &e : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)e;
+        ++n;
+    }
+    return n;
+}
 
 struct FormatFacts {
     uint32_t bits, rate;
@@ -257,11 +268,13 @@ TEST_F(PlayToFile, RefusalsAndFailures) {
         {"full device, raw", "/dev/full", 3, FILEFORMAT_RAW, &cfg_, ERR_WRITEFILE},
         {"engine error", good, 0, 0, &cleo, ERR_ENGINE},
     };
+    const size_t fds = OpenDescriptors();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         Recorder r;
         EXPECT_EQ(toFile(kText, c.path.c_str(), c.format, c.config, c.flag, Recorder::NotifyProc, r.user()), c.rc);
         EXPECT_EQ(Counters(), 0u);
+        EXPECT_EQ(OpenDescriptors(), fds);
         const std::vector<Call> calls = r.calls();
         if (c.rc == ERR_WRITEFILE || c.rc == ERR_ENGINE) {
             ASSERT_FALSE(calls.empty());
