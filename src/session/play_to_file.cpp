@@ -148,6 +148,12 @@ int32_t WriteBlocks(FileJob &job) {
             for (int32_t i = 0; i < count; ++i)
                 if (info[i].nInfoType == 0) cb(NOTIFY_INFO0, pos, job.dwUserData);
         }
+        // Only a caller who guessed the session's id can stop it; the stop
+        // waits for this loop, which ends as if the callback had ended it.
+        if (s->bWaitStop.load() != 0) {
+            rc = ERR_ABORTED;
+            break;
+        }
     }
     if (headerBytes != 0) {
         BuildWaveHeader(s->nFormat, job.nFileFormat, static_cast<uint32_t>(bits), static_cast<uint32_t>(rate), total,
