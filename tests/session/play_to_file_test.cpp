@@ -8,6 +8,7 @@
 #include <sndfile.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -337,6 +338,39 @@ TEST_F(PlayToFile, AsynchronousWriterHoldsTheLibraryUntilItsEnd) {
     EXPECT_EQ(rc, ERR_NONE);
     ASSERT_EQ(VELA_FN(h_, Vela_Init)(lib_.path().c_str()), ERR_NONE);
     EXPECT_EQ(ReadFile(asyncPath), ReadFile(syncPath));
+}
+
+// Ids are not secret: a caller who stops the session of a running file
+// synthesis ends it between blocks, with a header for what was written.
+TEST_F(PlayToFile, StrangerStoppingItsSessionEndsTheWriter) {
+    uint32_t probe = 0;
+    int32_t bits = 0, rate = 0;
+    ASSERT_EQ(VELA_FN(h_, Vela_SessionStart)("x", &probe, 0, &cfg_, 0, &bits, &rate), ERR_NONE);
+    ASSERT_EQ(VELA_FN(h_, Vela_SessionStop)(probe), ERR_NONE);
+    const uint32_t next = probe + 1;  // ids are handed out in order
+    auto readBytes = VELA_FN(h_, Vela_SessionGetReadBytes);
+    Recorder r;
+    std::atomic<bool> started{false};
+    r.HookAt(NOTIFY_SENTBEGIN, 2, [&] {
+        started = true;
+        uint32_t bytes = 0;
+        while (readBytes(next, &bytes) == ERR_NONE) std::this_thread::yield();
+    });
+    const std::string text(400, 'y');
+    const std::string path = out_.file("stopped.wav");
+    ASSERT_EQ(ToFile(path, FORMAT_DEFAULT, PLAYMODE_ASYNC, &r, text.c_str()), ERR_NONE);
+    while (!started.load()) std::this_thread::yield();
+    EXPECT_EQ(VELA_FN(h_, Vela_SessionStop)(next), ERR_NONE);
+    r.WaitEnd();
+    EXPECT_EQ(r.calls().back(), Note(NOTIFY_END, ERR_ABORTED));
+    const std::string file = ReadFile(path);
+    ASSERT_GE(file.size(), 44u + 2 * 2 * TE_DEFAULT_SAMPLES);
+    EXPECT_LT(file.size(), 44u + 100 * 2 * TE_DEFAULT_SAMPLES);
+    EXPECT_EQ(Get32(file, 40), file.size() - 44);
+    // Let the worker leave before the tear-down ends the library.
+    for (int i = 0; i < 5000 && VELA_FN(h_, Vela_End)() == ERR_BUSY; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(VELA_FN(h_, Vela_Init)(lib_.path().c_str()), ERR_NONE);
 }
 
 }  // namespace
