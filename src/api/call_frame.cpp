@@ -12,11 +12,6 @@
 #include "runtime/runtime.h"
 
 namespace vela {
-namespace {
-
-constexpr int kTrace = 2;
-
-}  // namespace
 
 Check CheckRead(const void *p, size_t n, const char *marker) { return {ProbeRead(p, n), marker}; }
 Check CheckWrite(const void *p, size_t n, const char *marker) { return {ProbeWrite(p, n), marker}; }
@@ -51,18 +46,18 @@ Frame::Frame(const char *name, std::initializer_list<Check> checks) {
 }
 
 Frame &Frame::Entry(const char *fmt, ...) {
-    if (!LogEnabled(kTrace)) return *this;
+    if (!LogEnabled(kLogTrace)) return *this;
     char args[1024];
     va_list ap;
     va_start(ap, fmt);
     vsnprintf(args, sizeof args, fmt, ap);
     va_end(ap);
-    LogMessage(kTrace, "%s (%s)\n", name_, args);
+    LogMessage(kLogTrace, "%s (%s)\n", name_, args);
     return *this;
 }
 
 Frame &Frame::Entry() {
-    LogMessage(kTrace, "%s ()\n", name_);
+    LogMessage(kLogTrace, "%s ()\n", name_);
     return *this;
 }
 
@@ -78,6 +73,6 @@ Frame &Frame::Settings(const VelaConfig *pConfig) {
     return *this;
 }
 
-void Frame::TraceReturn(int32_t rc) { LogMessage(kTrace, "%s Return: %d\n", name_, rc); }
+void Frame::TraceReturn(int32_t rc) { LogMessage(kLogTrace, "%s Return: %d\n", name_, rc); }
 
 }  // namespace vela

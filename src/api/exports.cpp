@@ -1,5 +1,7 @@
 // The exported Vela_ calls: each probes its pointer arguments, traces, and
-// runs its inner operation through the call frame.
+// runs its inner operation (vela::inner) through the call frame. The entry
+// and return trace lines ("Vela_Init (...)", "Vela_Init Return: 0") are
+// written by call_frame.cpp.
 #include <vela/vela.h>
 
 #include "api/call_frame.h"
@@ -22,7 +24,7 @@ inline const char *Shown(const Check &c, const char *s, const char *unreadable) 
     return c.ok ? (s ? s : "(null)") : unreadable;
 }
 
-constexpr size_t kPath = 260;
+constexpr size_t kPath = VELA_PATH_LEN;
 constexpr size_t kVoiceId = 40;
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "audio/antialias_filter.h"
 
 #include "audio/sample_access.h"
+#include "platform/cpu.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -119,11 +120,6 @@ constexpr size_t kMaxStep = 4;
 constexpr size_t kMaxSpan = kMaxTerms;  // window elements beyond the chunk
 
 #if defined(__x86_64__)
-bool HaveAvx2() {
-    static const bool have = __builtin_cpu_supports("avx2");
-    return have;
-}
-
 // Samples 2j and 2j + 1 at x, j = 0 .. n - 1, as doubles in even[j] and
 // odd[j], eight pairs at a time; returns the pairs done.
 __attribute__((target("avx2"))) size_t SplitPairsAvx2(const uint8_t *x, size_t n, double *even, double *odd) {

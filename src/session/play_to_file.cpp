@@ -204,7 +204,7 @@ int32_t PlayToFile(const char *pcszText, const char *pcszFileName, int32_t nForm
     if (fd < 0) {
         char cwd[261] = {};
         if (!getcwd(cwd, 260)) cwd[0] = '\0';
-        LogMessage(1, "VFOpen err, file name: %s, Current Path: %s\n", pcszFileName, cwd);
+        LogMessage(kLogError, "VFOpen err, file name: %s, Current Path: %s\n", pcszFileName, cwd);
         SessionStop(id);
         return ERR_OPENFILE;
     }

@@ -49,7 +49,7 @@ private:
 SessionPtr NewSessionRecord(const VelaConfig &inForce) {
     SessionPtr s(new (std::nothrow) VELASESSION);
     if (!s) {
-        LogMessage(1, "SessionStart: Failed to Alloc Memory for a VELASESSION.\n");
+        LogMessage(kLogError, "SessionStart: Failed to Alloc Memory for a VELASESSION.\n");
         return nullptr;
     }
     s->SessionConfig = G().config;
@@ -64,7 +64,7 @@ SessionPtr NewSessionRecord(const VelaConfig &inForce) {
         ok = s->voiceStore && s->insertInfoStore;
     }
     if (!ok) {
-        LogMessage(1, "SessionStart: Failed to Init Session Data.\n");
+        LogMessage(kLogError, "SessionStart: Failed to Init Session Data.\n");
         return nullptr;
     }
     for (int i = 0; i < 2; ++i) {
@@ -127,8 +127,8 @@ int32_t SessionStart(const char *pcszText, uint32_t *pdwSessionID, int32_t nForm
     ContentGuard content(kind);
     const int32_t rcContent = GetContent(kind, pcszText, content.out());
     if (rcContent != ERR_NONE) {
-        LogMessage(1, "SessionStart: GetContent Error! Code: %d, Play Content: 0x%x, Text: %s\n", rcContent, kind,
-                   pcszText);
+        LogMessage(kLogError, "SessionStart: GetContent Error! Code: %d, Play Content: 0x%x, Text: %s\n", rcContent,
+                   kind, pcszText);
         return rcContent;
     }
 
@@ -151,7 +151,7 @@ int32_t SessionStart(const char *pcszText, uint32_t *pdwSessionID, int32_t nForm
     const int32_t rcSeg = ConvertTextToSegment(content.get(), &inForce, &s->pFirstSegment);
     if (rcSeg != ERR_NONE) {
         SessionFree(*s);
-        LogMessage(1, "SessionStart: Unable to ConvertTextToSegment.\n");
+        LogMessage(kLogError, "SessionStart: Unable to ConvertTextToSegment.\n");
         // The text goes to the log as the call trace writes caller text: at
         // detail level, in the code page in force (UTF-16 big-endian never).
         LogCallerText(content.get(), inForce.nCodePage);
@@ -219,7 +219,7 @@ int32_t SessionStop(uint32_t dwSessionID) {
 int32_t SessionGetReadBytes(uint32_t dwSessionID, uint32_t *pdwBytes) {
     const SessionRef s = SessionAcquire(dwSessionID);
     if (!s) {
-        LogMessage(1, "SessionGetReadBytes: Invalid Session ID.\n");
+        LogMessage(kLogError, "SessionGetReadBytes: Invalid Session ID.\n");
         return ERR_INVALIDSESSION;
     }
     if (!pdwBytes) return ERR_INVALIDPARAM;
@@ -233,7 +233,7 @@ int32_t SessionFree(VELASESSION &s) {
     const bool engineKnown = s.nEngineIndex >= 0 && static_cast<size_t>(s.nEngineIndex) < cat.engines.size();
     if (s.hEngineSession != 0) {
         if (engineKnown) {
-            PFN_TTSENGINE_SessionStop stop = cat.engines[static_cast<size_t>(s.nEngineIndex)].pfnSessionStop;
+            PFN_TTSENGINE_SessionStop stop = cat.engines[static_cast<size_t>(s.nEngineIndex)].pfnSessionStop();
             if (stop) rc = stop(s.hEngineSession);
         }
         s.hEngineSession = 0;

@@ -38,7 +38,7 @@ int32_t SessionSynth(VELASESSION &s) {
         const int32_t block = GetDataComm(&s, index, &data, &len, 0, &info, &count);
         const uint32_t pos = SessionReadPosition(s);
         if (pos != last && last != 0 && !Notify(s, NOTIFY_SENTEND, last)) {
-            LogMessage(3, "SessionSynth: NOTIFY_SENTEND failed. GetDataComm return: %d.\n", block);
+            LogMessage(kLogDetail, "SessionSynth: NOTIFY_SENTEND failed. GetDataComm return: %d.\n", block);
             rc = ERR_ABORTED;
             break;
         }
@@ -53,14 +53,15 @@ int32_t SessionSynth(VELASESSION &s) {
         }
         if (pos != last) {
             if (!Notify(s, NOTIFY_SENTBEGIN, pos)) {
-                LogMessage(3, "SessionSynth: NOTIFY_SENTBEGIN failed. dwBytes: %d.\n", static_cast<int32_t>(pos));
+                LogMessage(kLogDetail, "SessionSynth: NOTIFY_SENTBEGIN failed. dwBytes: %d.\n",
+                           static_cast<int32_t>(pos));
                 rc = ERR_ABORTED;
                 break;
             }
             last = pos;
         }
         if (!s.lpfnDataCallback(s.dwSessionID, NOTIFY_DATA, 0, data, len, info, count, s.dwUserData)) {
-            LogMessage(3, "SessionSynth: NOTIFY_DATA failed. dwDataLen: %d.\n", static_cast<int32_t>(len));
+            LogMessage(kLogDetail, "SessionSynth: NOTIFY_DATA failed. dwDataLen: %d.\n", static_cast<int32_t>(len));
             rc = ERR_ABORTED;
             break;
         }
@@ -70,7 +71,7 @@ int32_t SessionSynth(VELASESSION &s) {
         // the stop does not wait for the rest of the text.
         const int32_t waitStop = s.bWaitStop.load();
         if (waitStop != 0) {
-            LogMessage(3, "SessionSynth: thread canceled. bWaitStop: %d.\n", waitStop);
+            LogMessage(kLogDetail, "SessionSynth: thread canceled. bWaitStop: %d.\n", waitStop);
             rc = ERR_ABORTED;
             break;
         }

@@ -1,7 +1,7 @@
 // Whole-file reading.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <string>
 
 #include "base/file.h"
 #include "test_support.h"
@@ -11,19 +11,42 @@ using namespace vela_test;
 
 namespace {
 
-TEST(WholeFile, ReadsWithOneZeroByteAndRespectsItsBound) {
+TEST(WholeFile, ReadsWithItsZeroBytesAndRespectsItsBound) {
     TempDir dir;
     const std::string path = dir.file("def.txt");
     WriteFile(path, "[VID]\n");
     size_t size = 0;
-    char *buf = ReadWholeFile(path.c_str(), &size);
+    FileBuffer buf(ReadWholeFile(path.c_str(), 6, &size, 3));
     ASSERT_NE(buf, nullptr);
     EXPECT_EQ(size, 6u);
-    EXPECT_STREQ(buf, "[VID]\n");
-    free(buf);
-    EXPECT_EQ(ReadWholeFile(path.c_str(), nullptr, 5), nullptr);
-    EXPECT_EQ(ReadWholeFile(dir.file("none").c_str()), nullptr);
-    EXPECT_EQ(ReadWholeFile(nullptr), nullptr);
+    EXPECT_EQ(std::string(buf.get(), 9), std::string("[VID]\n\0\0\0", 9));
+}
+
+TEST(WholeFile, RefusalsSayWhy) {
+    TempDir dir;
+    const std::string path = dir.file("def.txt");
+    WriteFile(path, "[VID]\n");
+    vela_test::MakeDirs(dir.file("sub"));
+    struct Case {
+        const char *what;
+        const char *path;
+        size_t limit;
+        ReadFileError error;
+    };
+    const std::string missing = dir.file("none");
+    const std::string sub = dir.file("sub");
+    const Case cases[] = {
+        {"one byte over the bound", path.c_str(), 5, ReadFileError::TooLarge},
+        {"missing file", missing.c_str(), 100, ReadFileError::Open},
+        {"no path", nullptr, 100, ReadFileError::Open},
+        {"a directory", sub.c_str(), 100, ReadFileError::Open},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ReadFileError error = ReadFileError::None;
+        EXPECT_EQ(ReadWholeFile(c.path, c.limit, nullptr, 1, &error), nullptr);
+        EXPECT_EQ(error, c.error);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,10 @@
+// Features of the processor the library runs on.
+#pragma once
+
+namespace vela {
+
+// True when the processor runs AVX2 instructions (asked once; false off
+// x86-64).
+bool HaveAvx2();
+
+}  // namespace vela
