@@ -211,6 +211,19 @@ TEST_F(PlayToFile, NotificationsCarryTheirParameters) {
     }
 }
 
+// With the text-file content bit the text is read from the file named; the
+// delivery bits stay with the writer (the session is a pull session).
+TEST_F(PlayToFile, TextFileContentWritesTheSameFile) {
+    const std::string textFile = out_.file("text.txt");
+    WriteFile(textFile, kText);
+    const std::string fromText = out_.file("a.wav"), fromFile = out_.file("b.wav");
+    ASSERT_EQ(ToFile(fromText, FORMAT_PCM8_11K, PLAYMODE_SYNC), ERR_NONE);
+    ASSERT_EQ(ToFile(fromFile, FORMAT_PCM8_11K, PLAYMODE_SYNC | PLAYCONTENT_TEXTFILE, nullptr, textFile.c_str()),
+              ERR_NONE);
+    EXPECT_EQ(ReadFile(fromFile), ReadFile(fromText));
+    EXPECT_EQ(ToFile(fromFile, 0, PLAYCONTENT_TEXTFILE, nullptr, out_.file("missing.txt").c_str()), ERR_CONFIGFILE);
+}
+
 // A false result of a stretch notification ends the synthesis with 48; the
 // header still describes every data byte in the file, the block written
 // just before the refusing call included.
