@@ -200,10 +200,10 @@ int32_t SessionStop(uint32_t dwSessionID) {
     std::shared_ptr<VELASESSION> s;
     const int32_t rcTake = SessionTableRemove(dwSessionID, &s);
     if (rcTake != ERR_NONE) return rcTake;
-    // Only this stop has the record now. A SessionSynth loop ends at its
-    // next block; pulls return after theirs. The worker is joined after the
-    // calls have left, so that an Exec still starting it has stored it.
-    s->bWaitStop.store(1);
+    // Only this stop has the record now, with bWaitStop set: a SessionSynth
+    // loop ends at its next block; pulls return after theirs. The worker is
+    // joined after the calls have left, so that an Exec still starting it
+    // has stored it.
     WaitForCalls(*s);
     if (s->hSynthThread.joinable()) s->hSynthThread.join();
     if (s->bRemoteSession) {

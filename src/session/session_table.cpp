@@ -89,6 +89,9 @@ int32_t SessionTableRemove(uint32_t id, std::shared_ptr<VELASESSION> *out) {
     auto it = t.records.find(id);
     if (it == t.records.end() || it->second->dwMagic != kSessionMagic) return ERR_INVALIDSESSION;
     if (HeldByThisThread(*it->second)) return ERR_BUSY;
+    // Loops driving the session are asked to end before the id goes, so
+    // that a call which finds the id gone also sees the request.
+    it->second->bWaitStop.store(1);
     *out = std::move(it->second);
     t.records.erase(it);
     return ERR_NONE;

@@ -19,9 +19,10 @@ uint32_t SessionTableAdd(SessionPtr &s);
 // A hold on the record with this id (carrying the magic), or an empty hold.
 SessionRef SessionTableFind(uint32_t id);
 // Takes the record with this id out of the table and hands it to *out:
-// ERR_NONE; ERR_INVALIDSESSION for an unknown id or a record without the
-// magic; ERR_BUSY, leaving it in the table, when the calling thread holds
-// it. Holds already taken stay valid; the caller waits for them.
+// ERR_NONE, with bWaitStop set; ERR_INVALIDSESSION for an unknown id or a
+// record without the magic; ERR_BUSY, leaving it in the table, when the
+// calling thread holds it. Holds already taken stay valid; the caller waits
+// for them.
 int32_t SessionTableRemove(uint32_t id, std::shared_ptr<VELASESSION> *out);
 // Number of live records.
 size_t SessionTableSize();

@@ -377,9 +377,9 @@ TEST_F(PlayToFile, StrangerStoppingItsSessionEndsTheWriter) {
     r.WaitEnd();
     EXPECT_EQ(r.calls().back(), Note(NOTIFY_END, ERR_ABORTED));
     const std::string file = ReadFile(path);
-    ASSERT_GE(file.size(), 44u + 2 * 2 * TE_DEFAULT_SAMPLES);
-    EXPECT_LT(file.size(), 44u + 100 * 2 * TE_DEFAULT_SAMPLES);
-    EXPECT_EQ(Get32(file, 40), file.size() - 44);
+    // Two blocks were written when the stop came.
+    ASSERT_EQ(file.size(), 44u + 2 * 2 * TE_DEFAULT_SAMPLES);
+    EXPECT_EQ(Get32(file, 40), 2 * 2 * TE_DEFAULT_SAMPLES);
     // Let the worker leave before the tear-down ends the library.
     for (int i = 0; i < 5000 && VELA_FN(h_, Vela_End)() == ERR_BUSY; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -214,8 +214,10 @@ TEST_F(SessionExec, StopsFromOutsideAndFromInsideTheLoop) {
         EXPECT_EQ(ownStop, ERR_BUSY);
         EXPECT_EQ(execRc, mode == PLAYMODE_SYNC ? ERR_ABORTED : ERR_NONE);
         const std::vector<Call> calls = r.calls();
+        // The loop ends right after the block whose callback saw the stop.
+        ASSERT_EQ(calls.size(), 5u);
+        EXPECT_EQ(calls[3].code, static_cast<uint32_t>(NOTIFY_DATA));
         EXPECT_EQ(calls.back(), Note(NOTIFY_END, ERR_ABORTED));
-        EXPECT_LT(calls.size(), 20u);
         EXPECT_TRUE(LogHas("SessionSynth: thread canceled. bWaitStop: 1.\n"));
     }
     EXPECT_EQ(vela::SessionCounterValue(), 0);
@@ -267,8 +269,7 @@ TEST(ExportedSessionExec, AsynchronousStopMidwayEndsBeforeTheStopReturns) {
         EXPECT_NE(c.thread, std::this_thread::get_id());
         if (c.code == NOTIFY_DATA) ++blocks;
     }
-    EXPECT_GE(blocks, 3u);
-    EXPECT_LT(blocks, 10u);
+    EXPECT_EQ(blocks, 3u);
     EXPECT_EQ(stop(id), ERR_INVALIDSESSION);
     EXPECT_EQ(VELA_FN(h, Vela_End)(), ERR_NONE);
 }
