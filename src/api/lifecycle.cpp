@@ -87,6 +87,7 @@ int32_t EnterLocalMode() {
         return ERR_INVALIDPARAM;
     }
     VelaGuid current;
+    std::lock_guard<std::mutex> lock(g.configLock);
     if (!ParseGuidText(g.config.VoiceID, &current) || VoiceIndexByGuid(TheCatalogue(), current) < 0) {
         char id[kGuidTextLen + 1];
         FormatGuidText(cat.voices.front()->guid, id);
@@ -100,7 +101,7 @@ int32_t FirstInit(const char *pcszLibPath) {
     Runtime &g = G();
     if (IsInitialised()) return ERR_ALREADYINIT;
     InitSettings read;
-    read.config = g.config;
+    read.config = GlobalConfig();
     read.nResourceLang = g.nResourceLang;
     int32_t r = ReadVelaCfgForInit(&read);
     if (r != ERR_NONE) {
@@ -108,7 +109,10 @@ int32_t FirstInit(const char *pcszLibPath) {
         return ERR_CONFIGFILE;
     }
     CopyBounded(g.szLibPath, read.szLibPath);
-    g.config = read.config;
+    {
+        std::lock_guard<std::mutex> lock(g.configLock);
+        g.config = read.config;
+    }
     g.nResourceLang = read.nResourceLang;
     if (pcszLibPath && pcszLibPath[0] && strnlen(pcszLibPath, kPathLen) < kPathLen)
         CopyBounded(g.szLibPath, pcszLibPath);

@@ -15,4 +15,10 @@ int32_t inner::PlayToFile(const char *pcszText, const char *pcszFileName, int32_
     return vela::PlayToFile(pcszText, pcszFileName, nFormat, pConfig, dwFlag, lpfnCallback, dwUserData);
 }
 
+int32_t inner::PlayToFileIn(const char *pcszText, const char *pcszFileName, int32_t nFormat, const VelaConfig *pConfig,
+                            const VelaConfig &inForce, uint32_t dwFlag, VelaNotifyProc lpfnCallback,
+                            uintptr_t dwUserData) {
+    return vela::PlayToFile(pcszText, pcszFileName, nFormat, pConfig, inForce, dwFlag, lpfnCallback, dwUserData);
+}
+
 }  // namespace vela

@@ -54,7 +54,7 @@ size_t ValueStart(const std::string &line, size_t eq) {
 int CIniFile::ReadINIT(const char *path) {
     lines_.clear();
     content_.clear();
-    FilePtr f(path ? fopen(path, "r") : nullptr);
+    FilePtr f = OpenRegularStream(path, "r");
     if (!f) {
         char text[300];
         snprintf(text, sizeof text, "Open\tfile %s\terror", path ? path : "(null)");
@@ -171,7 +171,7 @@ int CIniFile::SetINITItem(const char *section, const char *key, const char *valu
 }
 
 int CIniFile::WriteINIT(const char *path) {
-    FilePtr f(path ? fopen(path, "w") : nullptr);
+    FilePtr f = OpenRegularStream(path, "w");
     if (!f) {
         LogError("[CIniFile|WriteINIT][%s]\n", path ? path : "(null)");
         return -1;

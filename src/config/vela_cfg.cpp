@@ -22,7 +22,7 @@ namespace {
 
 constexpr size_t kPathLen = VELA_PATH_LEN;
 
-bool CanOpenForReading(const char *path) { return FilePtr(fopen(path, "r")) != nullptr; }
+bool CanOpenForReading(const char *path) { return OpenRegularStream(path, "r") != nullptr; }
 
 std::string ModuleFile(const char *name) { return ModuleDirectory() + "/" + name; }
 
@@ -75,7 +75,9 @@ void ApplyLogSettings(const LogSettings &s) {
     LogSetLevel(&w, MapLogLevel(s.nLevel));
     LogSetFileSize(&w, MiBToBytes(s.nFileSize));
     LogSetFileCount(&w, s.nFileCount);
-    SetConfiguredLog(w.szFileName, s.nLevel);
+    // The name just set, not the writer's own field: that one is read only
+    // under the writer's lock.
+    SetConfiguredLog(s.szFileName, s.nLevel);
     SetDefaultLog(&w);
 }
 
@@ -192,8 +194,9 @@ void SetUpLogAtLoad() {
     } else {
         s = ReadLogKeys(cfg);
         // Opening for appending creates a missing file and keeps an existing
-        // one unchanged.
-        FilePtr f(s.szFileName[0] ? fopen(s.szFileName, "a") : nullptr);
+        // one unchanged. A name that is neither a regular file nor a
+        // character device falls back as one that cannot be opened.
+        FilePtr f = OpenRegularStream(s.szFileName, "a", true);
         if (!f) CopyBounded(s.szFileName, sizeof s.szFileName, fallback);
     }
     ApplyLogSettings(s);

@@ -5,6 +5,7 @@
 #include "engine/engine.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,6 +14,7 @@
 #include <mutex>
 #include <string>
 
+#include "base/file.h"
 #include "base/guid.h"
 #include "base/path.h"
 #include "catalogue/catalogue.h"
@@ -80,11 +82,20 @@ bool EngineInitLocked(int32_t nEngineIndex) {
     }
 
     ForgetLibrary(e);
+    // dlopen of a FIFO waits for a writer forever: the engine must be a
+    // regular file, looked at without blocking first.
     errno = 0;
-    void *lib = dlopen(e.szLibPath, RTLD_NOW | RTLD_LOCAL);
+    void *lib = nullptr;
+    const char *why = nullptr;
+    if (!OpenRegularFile(e.szLibPath, O_RDONLY)) {
+        why = strerror(errno);
+    } else {
+        errno = 0;
+        lib = dlopen(e.szLibPath, RTLD_NOW | RTLD_LOCAL);
+        if (!lib) why = dlerror();
+    }
     if (!lib) {
         const int err = errno;
-        const char *why = dlerror();
         LogMessage(kLogError, "EngineInit: LoadLibray %s Error, Error Code 0x%lx! %s\n", e.szLibPath,
                    static_cast<unsigned long>(err), why ? why : "");
         return false;

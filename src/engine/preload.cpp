@@ -42,7 +42,7 @@ void RunPreloadList(const char *libDir, int32_t (*preload)(const char *pszVoiceI
     char path[VELA_PATH_LEN];
     const int n = snprintf(path, sizeof path, "%s/preload.lst", libDir ? libDir : "");
     FilePtr file;
-    if (n > 0 && static_cast<size_t>(n) < sizeof path) file.reset(fopen(path, "r"));
+    if (n > 0 && static_cast<size_t>(n) < sizeof path) file = OpenRegularStream(path, "r");
     if (!file) {
         LogMessage(kLogDetail, "No Preload.lst, just return.\n");
         return;

@@ -3,8 +3,9 @@
 
 namespace vela {
 
-// True when the processor runs AVX2 instructions (asked once; false off
+// True when the processor runs AVX (AVX2) instructions (asked once; false off
 // x86-64).
+bool HaveAvx();
 bool HaveAvx2();
 
 }  // namespace vela

@@ -99,7 +99,7 @@ bool FindVersionNote(const std::vector<unsigned char> &data, EngineVersionInfo *
 bool ReadEngineVersionNote(const char *path, EngineVersionInfo *info) {
     *info = EngineVersionInfo{};
     if (!path || !*path) return false;
-    FilePtr f(fopen(path, "rb"));
+    FilePtr f = OpenRegularStream(path, "rb");
     if (!f) return false;
     if (fseeko(f.get(), 0, SEEK_END) != 0) return false;
     off_t end = ftello(f.get());

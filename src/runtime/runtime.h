@@ -19,6 +19,7 @@ struct Runtime {
     int32_t nRemotePort = 0;
     char szLibPath[VELA_PATH_LEN] = {};  // library directory (local mode)
     int32_t nResourceLang = 2052;        // selects the language/domain definition directory
+    std::mutex configLock;               // guards config
     VelaConfig config;                   // global settings record
 };
 
@@ -26,6 +27,11 @@ Runtime &G();
 
 // The global settings record's built-in defaults.
 VelaConfig DefaultConfig();
+
+// A copy of the global settings record, taken under its lock. A call reads
+// the record once and works on the copy, so that a Vela_Set from another
+// thread cannot change the settings (the code page above all) half-way.
+VelaConfig GlobalConfig();
 
 inline bool IsInitialised() { return G().bInitialised.load() != 0; }
 inline bool IsRemote() { return G().bRemote.load() != 0; }

@@ -4,7 +4,6 @@
 #include "session/play_to_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -17,6 +16,7 @@
 
 #include "runtime/runtime.h"
 #include "audio/wave_header.h"
+#include "base/file.h"
 #include "log/log_message.h"
 #include "session/session.h"
 
@@ -34,45 +34,6 @@ public:
     RunningWriter(const RunningWriter &) = delete;
     RunningWriter &operator=(const RunningWriter &) = delete;
 };
-
-// An open output file, closed when it goes unless closed before.
-class OutputFile {
-public:
-    OutputFile() = default;
-    ~OutputFile() { Close(); }
-    OutputFile(const OutputFile &) = delete;
-    OutputFile &operator=(const OutputFile &) = delete;
-    int get() const { return fd_; }
-    void Adopt(int fd) {
-        Close();
-        fd_ = fd;
-    }
-    // False when the close reports an error (data not stored).
-    bool Close() {
-        if (fd_ < 0) return true;
-        const int rc = close(fd_);
-        fd_ = -1;
-        return rc == 0;
-    }
-
-private:
-    int fd_ = -1;
-};
-
-// Creates or truncates the file for writing without ever blocking on it: a
-// FIFO or socket would make the open or the writes wait forever, so only a
-// regular file or a character device (/dev/null, a terminal) is kept.
-int OpenOutput(const char *path) {
-    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0) return -1;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISCHR(st.st_mode)) ||
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
 
 // Writes all n bytes at the file position, or at offset when it is not
 // negative; false on any error or a short write.
@@ -93,7 +54,7 @@ bool WriteAll(int fd, const void *data, size_t n, off_t offset = -1) {
 // owns it until it has reported NOTIFY_END.
 struct FileJob {
     uint32_t dwSessionID = 0;
-    OutputFile file;
+    UniqueFd file;
     uint32_t nFileFormat = 0;
     VelaNotifyProc lpfnCallback = nullptr;
     uintptr_t dwUserData = 0;
@@ -169,7 +130,8 @@ int32_t WriteBlocks(FileJob &job) {
 int32_t RunWriter(FileJob &job) {
     int32_t rc = WriteBlocks(job);
     SessionStop(job.dwSessionID);
-    if (!job.file.Close() && rc == ERR_NONE) rc = ERR_WRITEFILE;
+    // A close can report a write that did not reach the file.
+    if (close(job.file.release()) != 0 && rc == ERR_NONE) rc = ERR_WRITEFILE;
     if (job.lpfnCallback) job.lpfnCallback(NOTIFY_END, static_cast<uint32_t>(rc), job.dwUserData);
     return rc;
 }
@@ -180,6 +142,12 @@ int32_t FileWritersRunning() { return g_writersRunning.load(); }
 
 int32_t PlayToFile(const char *pcszText, const char *pcszFileName, int32_t nFormat, const VelaConfig *pConfig,
                    uint32_t dwFlag, VelaNotifyProc lpfnCallback, uintptr_t dwUserData) {
+    const VelaConfig inForce = pConfig ? *pConfig : GlobalConfig();
+    return PlayToFile(pcszText, pcszFileName, nFormat, pConfig, inForce, dwFlag, lpfnCallback, dwUserData);
+}
+
+int32_t PlayToFile(const char *pcszText, const char *pcszFileName, int32_t nFormat, const VelaConfig *pConfig,
+                   const VelaConfig &inForce, uint32_t dwFlag, VelaNotifyProc lpfnCallback, uintptr_t dwUserData) {
     if (!IsInitialised()) return ERR_NOTINIT;
     if (nFormat < 0 || nFormat >= FORMAT_COUNT) return ERR_FORMAT;
     const uint32_t mode = dwFlag & PLAYMODE_MASK;
@@ -196,19 +164,21 @@ int32_t PlayToFile(const char *pcszText, const char *pcszFileName, int32_t nForm
     job->nFileFormat = fileFormat;
     job->lpfnCallback = lpfnCallback;
     job->dwUserData = dwUserData;
-    const int32_t rcStart = SessionStart(pcszText, &job->dwSessionID, nFormat, pConfig, content, nullptr, nullptr);
+    const int32_t rcStart =
+        SessionStart(pcszText, &job->dwSessionID, nFormat, pConfig, inForce, content, nullptr, nullptr);
     if (rcStart != ERR_NONE) return rcStart;
     const uint32_t id = job->dwSessionID;
 
-    const int fd = OpenOutput(pcszFileName);
-    if (fd < 0) {
+    // Opened without blocking: a FIFO or socket would make the open or the
+    // writes wait forever. Character devices such as /dev/null are kept.
+    job->file = OpenRegularFile(pcszFileName, O_WRONLY | O_CREAT | O_TRUNC, true);
+    if (!job->file) {
         char cwd[261] = {};
         if (!getcwd(cwd, 260)) cwd[0] = '\0';
         LogMessage(kLogError, "VFOpen err, file name: %s, Current Path: %s\n", pcszFileName, cwd);
         SessionStop(id);
         return ERR_OPENFILE;
     }
-    job->file.Adopt(fd);
     if (mode != PLAYMODE_ASYNC) return RunWriter(*job);
 
     // Nobody waits for the worker: it owns the job, stops the session and

@@ -19,6 +19,11 @@ namespace vela {
 // session stops it and closes the file before NOTIFY_END.
 int32_t PlayToFile(const char *pcszText, const char *pcszFileName, int32_t nFormat, const VelaConfig *pConfig,
                    uint32_t dwFlag, VelaNotifyProc lpfnCallback, uintptr_t dwUserData);
+// The same on settings read once by the caller's frame: inForce is pConfig's
+// copy, or the global record's when pConfig is null, so that the text check
+// and the session agree on the code page.
+int32_t PlayToFile(const char *pcszText, const char *pcszFileName, int32_t nFormat, const VelaConfig *pConfig,
+                   const VelaConfig &inForce, uint32_t dwFlag, VelaNotifyProc lpfnCallback, uintptr_t dwUserData);
 
 // File syntheses that have not yet returned from NOTIFY_END (synchronous
 // calls and detached workers). The library must not end while one runs.

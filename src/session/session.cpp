@@ -52,7 +52,7 @@ SessionPtr NewSessionRecord(const VelaConfig &inForce) {
         LogMessage(kLogError, "SessionStart: Failed to Alloc Memory for a VELASESSION.\n");
         return nullptr;
     }
-    s->SessionConfig = G().config;
+    s->SessionConfig = GlobalConfig();
     const int32_t kib = inForce.nVoiceBufSize;
     const int32_t cap = inForce.nInsertInfoSize;
     bool ok = kib >= 0 && cap >= 0;
@@ -110,12 +110,18 @@ uint32_t SessionTextLength(const VELASESSION &s) {
 
 int32_t SessionStart(const char *pcszText, uint32_t *pdwSessionID, int32_t nFormat, const VelaConfig *pConfig,
                      uint32_t dwFlag, int32_t *pnBitsPerSample, int32_t *pnSamplesPerSec) {
+    const VelaConfig inForce = pConfig ? *pConfig : GlobalConfig();
+    return SessionStart(pcszText, pdwSessionID, nFormat, pConfig, inForce, dwFlag, pnBitsPerSample, pnSamplesPerSec);
+}
+
+int32_t SessionStart(const char *pcszText, uint32_t *pdwSessionID, int32_t nFormat, const VelaConfig *pConfig,
+                     const VelaConfig &inForce, uint32_t dwFlag, int32_t *pnBitsPerSample, int32_t *pnSamplesPerSec) {
     if (!pdwSessionID) return ERR_INVALIDPARAM;
     *pdwSessionID = 0;
     if (!IsInitialised()) return ERR_NOTINIT;
     if (nFormat < 0 || nFormat >= FORMAT_COUNT) return ERR_INVALIDPARAM;
     const bool remote = IsRemote();
-    if (!remote && pConfig && !CheckWholeConfig(*pConfig)) return ERR_INVALIDPARAM;
+    if (!remote && pConfig && !CheckWholeConfig(inForce)) return ERR_INVALIDPARAM;
     const uint32_t mode = dwFlag & PLAYMODE_MASK;
     if (mode != PLAYMODE_PULL && mode != PLAYMODE_ASYNC && mode != PLAYMODE_SYNC) return ERR_INVALIDPARAM;
     const uint32_t kind = dwFlag & PLAYCONTENT_MASK;
@@ -123,7 +129,6 @@ int32_t SessionStart(const char *pcszText, uint32_t *pdwSessionID, int32_t nForm
         return ERR_INVALIDPARAM;
     if (!pcszText) return ERR_INVALIDPARAM;
 
-    const VelaConfig &inForce = pConfig ? *pConfig : G().config;
     ContentGuard content(kind);
     const int32_t rcContent = GetContent(kind, pcszText, content.out());
     if (rcContent != ERR_NONE) {
