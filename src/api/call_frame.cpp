@@ -14,6 +14,7 @@
 #include "api/inner.h"
 #include "log/log_message.h"
 #include "platform/probe.h"
+#include "platform/window.h"
 
 namespace vela {
 namespace {
@@ -63,7 +64,7 @@ Check CheckStringIfGiven(const char *s, size_t n, const char *marker) {
 Check CheckCode(const void *fn, const char *marker) { return {ProbeCode(fn), marker}; }
 Check CheckCodeIfGiven(const void *fn, const char *marker) { return {!fn || ProbeCode(fn), marker}; }
 Check CheckWindowIfGiven(VelaHwnd hwnd, const char *marker) {
-    return {hwnd == 0 || IsWindowHandle(hwnd), marker, ERR_INVALIDHWND};
+    return {hwnd == 0 || IsWindow(hwnd), marker, ERR_INVALIDHWND};
 }
 
 bool WideTextBytes(const char *text, size_t *bytes) {

@@ -63,6 +63,5 @@ int32_t _Vela_GetStatus();
 // Hooks of subsystems not built yet, used by the lifecycle.
 bool PlayersAllIdle();       // true when no player is playing or paused
 void PlayersDestroyAll();    // destroys every player, first to last; forgets the default one
-bool IsWindowHandle(VelaHwnd hwnd);  // window-table look-up
 
 }  // namespace vela

@@ -25,7 +25,6 @@ VELA_DEFAULT int32_t _Vela_Resume() { return ERR_NOTINIT; }
 VELA_DEFAULT int32_t _Vela_GetStatus() { return 0; }
 VELA_DEFAULT bool PlayersAllIdle() { return true; }
 VELA_DEFAULT void PlayersDestroyAll() { return; }
-VELA_DEFAULT bool IsWindowHandle(VelaHwnd) { return false; }
 
 }  // namespace vela
 
