@@ -60,8 +60,4 @@ int32_t _Vela_Pause();
 int32_t _Vela_Resume();
 int32_t _Vela_GetStatus();
 
-// Hooks of subsystems not built yet, used by the lifecycle.
-bool PlayersAllIdle();       // true when no player is playing or paused
-void PlayersDestroyAll();    // destroys every player, first to last; forgets the default one
-
 }  // namespace vela

@@ -13,6 +13,7 @@
 #include "engine/engine.h"
 #include "log/log_message.h"
 #include "remote/remote.h"
+#include "session/bound_playback.h"
 #include "session/session_table.h"
 #include "text/segment.h"
 #include "text/text.h"
@@ -203,6 +204,7 @@ int32_t SessionStop(uint32_t dwSessionID) {
     if (!s) return ERR_INVALIDSESSION;
     if (s->dwPlayMode == PLAYMODE_ASYNC) {
         s->bWaitStop.store(1);
+        if (!s->bRemoteSession) WaitForBoundPlayback(dwSessionID);
         JoinWorker(s->hSynthThread);
     }
     SessionPtr owned = SessionTableRemove(dwSessionID);
