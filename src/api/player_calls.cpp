@@ -5,28 +5,28 @@
 #include "playback/play_calls.h"
 
 namespace vela {
+namespace inner {
 
-uint32_t _Vela_PlayCreate() { return PlayerCreate(); }
-int32_t _Vela_PlayDestroy(uint32_t hPlay) { return PlayerDestroy(hPlay); }
-int32_t _Vela_PlaySetPlay(uint32_t hPlay, uint32_t uDeviceID, VelaHwnd hwnd, VelaNotifyProc lpfnCallback,
-                          uintptr_t dwUserData) {
+uint32_t PlayCreate() { return PlayerCreate(); }
+int32_t PlayDestroy(uint32_t hPlay) { return PlayerDestroy(hPlay); }
+int32_t PlaySetPlay(uint32_t hPlay, uint32_t uDeviceID, VelaHwnd hwnd, VelaNotifyProc lpfnCallback,
+                    uintptr_t dwUserData) {
     return PlayerSetPlay(hPlay, uDeviceID, hwnd, lpfnCallback, dwUserData);
 }
-int32_t _Vela_PlayPlay(uint32_t hPlay, const char *pcszText, uint32_t dwFlag) {
-    return PlayerPlay(hPlay, pcszText, dwFlag);
-}
-int32_t _Vela_PlayStop(uint32_t hPlay) { return PlayerStop(hPlay); }
-int32_t _Vela_PlayPause(uint32_t hPlay) { return PlayerPause(hPlay); }
-int32_t _Vela_PlayResume(uint32_t hPlay) { return PlayerResume(hPlay); }
-int32_t _Vela_PlayGetStatus(uint32_t hPlay) { return PlayerStatus(hPlay); }
+int32_t PlayPlay(uint32_t hPlay, const char *pcszText, uint32_t dwFlag) { return PlayerPlay(hPlay, pcszText, dwFlag); }
+int32_t PlayStop(uint32_t hPlay) { return PlayerStop(hPlay); }
+int32_t PlayPause(uint32_t hPlay) { return PlayerPause(hPlay); }
+int32_t PlayResume(uint32_t hPlay) { return PlayerResume(hPlay); }
+int32_t PlayGetStatus(uint32_t hPlay) { return PlayerStatus(hPlay); }
 
-int32_t _Vela_SetPlay(uint32_t uDeviceID, VelaHwnd hwnd, VelaNotifyProc lpfnCallback, uintptr_t dwUserData) {
+int32_t SetPlay(uint32_t uDeviceID, VelaHwnd hwnd, VelaNotifyProc lpfnCallback, uintptr_t dwUserData) {
     return PlayerSetPlay(DefaultPlayer(), uDeviceID, hwnd, lpfnCallback, dwUserData);
 }
-int32_t _Vela_Play(const char *pcszText, uint32_t dwFlag) { return PlayerPlay(DefaultPlayer(), pcszText, dwFlag); }
-int32_t _Vela_Stop() { return PlayerStop(DefaultPlayer()); }
-int32_t _Vela_Pause() { return PlayerPause(DefaultPlayer()); }
-int32_t _Vela_Resume() { return PlayerResume(DefaultPlayer()); }
-int32_t _Vela_GetStatus() { return PlayerStatus(DefaultPlayer()); }
+int32_t Play(const char *pcszText, uint32_t dwFlag) { return PlayerPlay(DefaultPlayer(), pcszText, dwFlag); }
+int32_t Stop() { return PlayerStop(DefaultPlayer()); }
+int32_t Pause() { return PlayerPause(DefaultPlayer()); }
+int32_t Resume() { return PlayerResume(DefaultPlayer()); }
+int32_t GetStatus() { return PlayerStatus(DefaultPlayer()); }
 
+}  // namespace inner
 }  // namespace vela

@@ -21,12 +21,9 @@ int32_t Vela_DestroyWindow(VelaHwnd hwnd) { return DestroyWindow(hwnd) ? ERR_NON
 int32_t Vela_GetMessage(VelaMsg *pMsg, int32_t nTimeoutMs) {
     if (!ProbeWrite(pMsg, sizeof *pMsg)) return -1;
     switch (CurrentQueue()->Get(pMsg, nTimeoutMs < 0 ? -1 : nTimeoutMs)) {
-    case MessageQueue::Got::kMessage:
-        return 1;
-    case MessageQueue::Got::kQuit:
-        return 0;
-    default:
-        return -1;
+    case MessageQueue::Got::kMessage: return 1;
+    case MessageQueue::Got::kQuit: return 0;
+    default: return -1;
     }
 }
 

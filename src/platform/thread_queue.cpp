@@ -193,8 +193,9 @@ bool MessageQueue::RunTimer(uint32_t timerId) {
 
 void MessageQueue::DropWindow(VelaHwnd hwnd) {
     std::lock_guard<std::mutex> g(lock_);
-    messages_.erase(std::remove_if(messages_.begin(), messages_.end(), [&](const VelaMsg &m) { return m.hwnd == hwnd; }),
-                    messages_.end());
+    messages_.erase(
+        std::remove_if(messages_.begin(), messages_.end(), [&](const VelaMsg &m) { return m.hwnd == hwnd; }),
+        messages_.end());
     SyncFdLocked();
 }
 

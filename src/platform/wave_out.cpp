@@ -38,8 +38,7 @@ std::unique_ptr<WaveOut> OpenWaveOut(const std::string &device, const WaveFormat
     std::string rest;
     if (device == "null") return OpenNullWaveOut(format, done, context, error);
     if (StartsWith(device, "capture:", &rest)) return OpenCaptureWaveOut(rest, format, done, context, error);
-    if (StartsWith(device, "alsa:", &rest) && !rest.empty())
-        return OpenAlsaWaveOut(rest, format, done, context, error);
+    if (StartsWith(device, "alsa:", &rest) && !rest.empty()) return OpenAlsaWaveOut(rest, format, done, context, error);
     uint32_t n = 0;
     if (StartsWith(device, "alsa#", &rest) && ParseIndex(rest, &n)) {
         std::string name;

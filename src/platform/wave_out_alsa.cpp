@@ -29,8 +29,8 @@ void AlsaErrorToLog(const char *file, int line, const char *function, int err, c
     va_start(ap, fmt);
     vsnprintf(text, sizeof text, fmt, ap);
     va_end(ap);
-    PlatformLog(1, "ALSA: %s:%d (%s) %s%s%s\n", file ? file : "", line, function ? function : "", text,
-                err ? ": " : "", err ? snd_strerror(err) : "");
+    PlatformLog(1, "ALSA: %s:%d (%s) %s%s%s\n", file ? file : "", line, function ? function : "", text, err ? ": " : "",
+                err ? snd_strerror(err) : "");
 }
 
 void RouteAlsaErrors() {
@@ -46,8 +46,12 @@ constexpr auto kMaxPoll = std::chrono::milliseconds(5);
 class AlsaWaveOut : public WaveOut {
 public:
     AlsaWaveOut(snd_pcm_t *pcm, const WaveFormat &format, bool canPause, WaveDoneProc done, void *context)
-        : pcm_(pcm), frameBytes_(format.BlockAlign()), rate_(format.samplesPerSec), canPause_(canPause),
-          done_(done), context_(context) {
+        : pcm_(pcm),
+          frameBytes_(format.BlockAlign()),
+          rate_(format.samplesPerSec),
+          canPause_(canPause),
+          done_(done),
+          context_(context) {
         worker_ = std::thread([this] { Run(); });
     }
 
@@ -161,7 +165,8 @@ private:
             if (writtenFrames_ < p.startFrame) writtenFrames_ = p.startFrame;
             const uint64_t skip = writtenFrames_ - p.startFrame;
             const uint8_t *from = p.header->data + skip * frameBytes_;
-            const snd_pcm_sframes_t r = snd_pcm_writei(pcm_, from, static_cast<snd_pcm_uframes_t>(end - writtenFrames_));
+            const snd_pcm_sframes_t r =
+                snd_pcm_writei(pcm_, from, static_cast<snd_pcm_uframes_t>(end - writtenFrames_));
             if (r == -EAGAIN) return;
             if (r < 0) {
                 // An underrun (or a suspend) between two blocks: start again.

@@ -4,8 +4,7 @@
 
 namespace vela {
 
-std::unique_ptr<WaveOut> OpenNullWaveOut(const WaveFormat &format, WaveDoneProc done, void *context,
-                                         std::string *) {
+std::unique_ptr<WaveOut> OpenNullWaveOut(const WaveFormat &format, WaveDoneProc done, void *context, std::string *) {
     return std::make_unique<PacedWaveOut>(format, done, context, nullptr);
 }
 

@@ -18,8 +18,7 @@ PacedStats LastPacedStats() {
     return gLastStats;
 }
 
-PacedWaveOut::PacedWaveOut(const WaveFormat &format, WaveDoneProc done, void *context,
-                           std::unique_ptr<PacedSink> sink)
+PacedWaveOut::PacedWaveOut(const WaveFormat &format, WaveDoneProc done, void *context, std::unique_ptr<PacedSink> sink)
     : format_(format), done_(done), context_(context), sink_(std::move(sink)) {
     worker_ = std::thread([this] { Run(); });
 }

@@ -59,17 +59,17 @@ private:
     std::mutex lock_;
     std::condition_variable changed_;
     std::deque<WaveHeader *> queue_;
-    uint64_t doneBytes_ = 0;          // bytes of finished buffers
-    uint32_t consumed_ = 0;           // bytes of the front buffer played before frontStart_
-    bool frontRunning_ = false;       // the front buffer is sounding since frontStart_
+    uint64_t doneBytes_ = 0;     // bytes of finished buffers
+    uint32_t consumed_ = 0;      // bytes of the front buffer played before frontStart_
+    bool frontRunning_ = false;  // the front buffer is sounding since frontStart_
     Clock::time_point frontStart_;
     bool paused_ = false;
     bool quit_ = false;
-    bool dry_ = false;                // ran out of audio; the next write ends a starvation
+    bool dry_ = false;  // ran out of audio; the next write ends a starvation
     Clock::time_point dryStart_;
     PacedStats stats_;
 
-    std::mutex completionLock_;       // held while the sink and a completion run
+    std::mutex completionLock_;  // held while the sink and a completion run
     std::thread worker_;
 };
 

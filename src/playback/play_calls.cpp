@@ -6,7 +6,7 @@
 
 #include <system_error>
 
-#include "api/globals.h"
+#include "runtime/runtime.h"
 #include "log/log_message.h"
 #include "playback/audio_device.h"
 #include "playback/play_registry.h"
@@ -219,8 +219,8 @@ int32_t PlayerPlay(uint32_t hPlay, const char *pcszText, uint32_t dwFlag) {
         if (r.phase != PlayPhase::kIdle && r.OnLoopThread()) return ERR_PLAYSTATE;
         // A playback winding down, or one asked to stop, is waited for.
         r.ended.wait(lk, [&] {
-            return r.phase == PlayPhase::kIdle || ((r.phase == PlayPhase::kRunning || r.phase == PlayPhase::kStarting) &&
-                                                   r.stopRequest.load() == 0);
+            return r.phase == PlayPhase::kIdle ||
+                   ((r.phase == PlayPhase::kRunning || r.phase == PlayPhase::kStarting) && r.stopRequest.load() == 0);
         });
         if (r.phase != PlayPhase::kIdle) return ERR_PLAYSTATE;  // another call started one meanwhile
         Reap(r, lk);

@@ -29,12 +29,12 @@ enum class PlayPhase {
 
 // One of the two device buffers.
 struct PlayBuffer {
-    WaveHeader header;                // queued block (points into the session's buffer)
-    std::atomic<bool> done{false};    // the device finished playing it
-    uint32_t queuedBytes = 0;         // length of the audio last queued from it
-    const InsertInfo *info = nullptr; // insert information still to report by position
+    WaveHeader header;                 // queued block (points into the session's buffer)
+    std::atomic<bool> done{false};     // the device finished playing it
+    uint32_t queuedBytes = 0;          // length of the audio last queued from it
+    const InsertInfo *info = nullptr;  // insert information still to report by position
     int32_t infoCount = 0;
-    int32_t infoNext = 0;             // next record to report
+    int32_t infoNext = 0;  // next record to report
 };
 
 struct PlayRecord {
@@ -46,23 +46,23 @@ struct PlayRecord {
     const uint32_t hPlay;
 
     // Settings and state shared with the loop without a lock: single values.
-    std::atomic<uint32_t> session{0};             // session being played
-    std::atomic<uint32_t> mode{PLAYMODE_ASYNC};   // of the current playback
+    std::atomic<uint32_t> session{0};            // session being played
+    std::atomic<uint32_t> mode{PLAYMODE_ASYNC};  // of the current playback
     std::atomic<uint32_t> uDeviceID{0xFFFFFFFFu};
     std::atomic<VelaHwnd> hwnd{0};
     std::atomic<VelaNotifyProc> lpfnCallback{nullptr};
     std::atomic<uintptr_t> dwUserData{0};
     std::atomic<int32_t> stopRequest{0};
     std::atomic<int32_t> status{PLAYSTATUS_IDLE};
-    std::atomic<std::thread::id> loopThread{};    // thread running the loop; none when idle
+    std::atomic<std::thread::id> loopThread{};  // thread running the loop; none when idle
 
     // Control: play, stop, pause and resume change phase and status under
     // this lock (never held while waiting for a loop).
     std::mutex control;
     std::condition_variable ended;
     PlayPhase phase = PlayPhase::kIdle;
-    std::thread thread;                           // asynchronous loop, joined by the next stop, play or destroy
-    std::shared_ptr<MessageQueue> queue;          // the loop thread's queue
+    std::thread thread;                   // asynchronous loop, joined by the next stop, play or destroy
+    std::shared_ptr<MessageQueue> queue;  // the loop thread's queue
 
     // Held while a notification goes out; a stop takes it once after
     // raising its flag, so no notification starts after the stop returned.

@@ -38,14 +38,9 @@ void WaitForBuffer(PlayRecord &r, int32_t b, bool *sawQuit) {
     while (!r.buffers[b].done.load() && !Stopping(r)) {
         VelaMsg msg{};
         switch (q.GetOrWake(&msg)) {
-        case MessageQueue::Got::kMessage:
-            DispatchMessage(msg);
-            break;
-        case MessageQueue::Got::kQuit:
-            *sawQuit = true;
-            break;
-        default:
-            break;
+        case MessageQueue::Got::kMessage: DispatchMessage(msg); break;
+        case MessageQueue::Got::kQuit: *sawQuit = true; break;
+        default: break;
         }
     }
 }

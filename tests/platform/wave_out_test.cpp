@@ -214,8 +214,8 @@ INSTANTIATE_TEST_SUITE_P(Devices, WaveOutBackends, ::testing::Values("null", "ca
 TEST(WaveOut, DevicesThatDoNotExistFailAtOnce) {
     Done done;
     const auto start = std::chrono::steady_clock::now();
-    for (const char *name : {"alsa:vela_no_such_pcm", "alsa:hw:97,0", "alsa#100000", "speaker", "", "alsa:",
-                             "capture:", "capture:/nonexistent-dir/x.wav"}) {
+    for (const char *name : {"alsa:vela_no_such_pcm", "alsa:hw:97,0", "alsa#100000", "speaker", "",
+                             "alsa:", "capture:", "capture:/nonexistent-dir/x.wav"}) {
         std::string error;
         EXPECT_EQ(OpenWaveOut(name, WaveFormat{}, Done::Proc, &done, &error), nullptr) << name;
         EXPECT_FALSE(error.empty()) << name;

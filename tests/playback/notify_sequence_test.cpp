@@ -23,9 +23,15 @@ struct SequenceCase {
 // record of type (block % 2) whose value is the position after the block.
 const SequenceCase kSequences[] = {
     {"NoBlock", kSilentVoice, "abcdefgh", 0, {{NOTIFY_BEGIN, 8}, {NOTIFY_SENTEND, 0}, {NOTIFY_END, 0}}},
-    {"OneBlock", kShortVoice, "abcd", 2 * TE_DEFAULT_SAMPLES,
+    {"OneBlock",
+     kShortVoice,
+     "abcd",
+     2 * TE_DEFAULT_SAMPLES,
      {{NOTIFY_BEGIN, 4}, {NOTIFY_SENTBEGIN, 4}, {NOTIFY_INFO0, 4}, {NOTIFY_SENTEND, 4}, {NOTIFY_END, 0}}},
-    {"ThreeBlocks", kShortVoice, "abcdefghijkl", 6 * TE_DEFAULT_SAMPLES,
+    {"ThreeBlocks",
+     kShortVoice,
+     "abcdefghijkl",
+     6 * TE_DEFAULT_SAMPLES,
      {{NOTIFY_BEGIN, 12},
       {NOTIFY_SENTBEGIN, 4},
       {NOTIFY_INFO0, 4},
@@ -115,11 +121,12 @@ TEST_F(PlaybackTest, InsertInfoByWhatThePlayerHas) {
     } cases[] = {{false, true, 2, 0}, {true, false, 2, 0}, {true, true, 4, 1}};
     for (const Case &c : cases) {
         WindowNotes w;
-        const VelaHwnd hwnd = c.window ? VELA_FN(h_, Vela_CreateWindow)(WindowNotes::Proc, reinterpret_cast<uintptr_t>(&w)) : 0;
+        const VelaHwnd hwnd =
+            c.window ? VELA_FN(h_, Vela_CreateWindow)(WindowNotes::Proc, reinterpret_cast<uintptr_t>(&w)) : 0;
         Notes notes;
         const uint32_t p = NewPlayer();
         ASSERT_EQ(VELA_FN(h_, Vela_PlaySetPlay)(p, 0xFFFFFFFFu, hwnd, c.callback ? Notes::Callback : nullptr,
-                                               reinterpret_cast<uintptr_t>(&notes)),
+                                                reinterpret_cast<uintptr_t>(&notes)),
                   ERR_NONE);
         // Synchronous: the window's messages wait in this thread's queue.
         ASSERT_EQ(Play(p, text, PLAYMODE_SYNC), ERR_NONE);

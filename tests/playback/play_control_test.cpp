@@ -43,7 +43,7 @@ TEST_F(PlaybackTest, StopRightAfterPlayWaitsForTheThread) {
     for (int round = 0; round < 20; ++round) {
         all.push_back(std::make_unique<Notes>());
         ASSERT_EQ(VELA_FN(h_, Vela_PlaySetPlay)(p, 0xFFFFFFFFu, 0, Notes::Callback,
-                                               reinterpret_cast<uintptr_t>(all.back().get())),
+                                                reinterpret_cast<uintptr_t>(all.back().get())),
                   ERR_NONE);
         ASSERT_EQ(Play(p, kLongText, PLAYMODE_ASYNC), ERR_NONE);
         ASSERT_EQ(Stop(p), ERR_NONE);
@@ -223,7 +223,8 @@ TEST_F(PlaybackTest, BusyEndDefaultPlayerAndHandlesAfterRestart) {
     EXPECT_EQ(Status(a), 0);
     EXPECT_EQ(Status(b), 0);
     Notes notes;
-    ASSERT_EQ(VELA_FN(h_, Vela_SetPlay)(0xFFFFFFFFu, 0, Notes::Callback, reinterpret_cast<uintptr_t>(&notes)), ERR_NONE);
+    ASSERT_EQ(VELA_FN(h_, Vela_SetPlay)(0xFFFFFFFFu, 0, Notes::Callback, reinterpret_cast<uintptr_t>(&notes)),
+              ERR_NONE);
     EXPECT_EQ(VELA_FN(h_, Vela_Play)("abcd", PLAYMODE_SYNC), ERR_NONE);
     EXPECT_EQ(notes.All().back(), (Note{NOTIFY_END, 0}));
     EXPECT_EQ(VELA_FN(h_, Vela_Stop)(), ERR_PLAYSTATE);

@@ -68,7 +68,8 @@ public:
         return n;
     }
     // Waits (generously) until a note matching the test arrived.
-    bool WaitFor(const std::function<bool(const Note &)> &match, std::chrono::seconds limit = std::chrono::seconds(30)) {
+    bool WaitFor(const std::function<bool(const Note &)> &match,
+                 std::chrono::seconds limit = std::chrono::seconds(30)) {
         std::unique_lock<std::mutex> g(lock_);
         return cv_.wait_for(g, limit, [&] {
             for (const Note &n : notes_)
@@ -116,15 +117,17 @@ protected:
         WriteFile(lib_.file("_Define_/dom.DID"),
                   "<DomainDef><Domain><Value>0</Value><Name>General</Name><EnglishName>General</EnglishName>"
                   "</Domain></DomainDef>");
-        const std::pair<const char *, const char *> voices[] = {
-            {kShortVoice, ""}, {kLongVoice, "samples=1600"}, {kSilentVoice, "samples=0"}, {kSlowVoice, "samples=12000"}};
+        const std::pair<const char *, const char *> voices[] = {{kShortVoice, ""},
+                                                                {kLongVoice, "samples=1600"},
+                                                                {kSilentVoice, "samples=0"},
+                                                                {kSlowVoice, "samples=12000"}};
         int n = 0;
         for (const auto &v : voices) {
             const std::string name = "V" + std::to_string(++n);
-            WriteFile(lib_.file("voices/" + name + ".VID"),
-                      std::string("<Voice><GUID>") + v.first + "</GUID><Name>" + name +
-                          "</Name><Language>English</Language><DLL>" + VELA_TEST_ENGINE + "</DLL><ExtraInfo>" +
-                          v.second + "</ExtraInfo></Voice>");
+            WriteFile(lib_.file("voices/" + name + ".VID"), std::string("<Voice><GUID>") + v.first + "</GUID><Name>" +
+                                                                name + "</Name><Language>English</Language><DLL>" +
+                                                                VELA_TEST_ENGINE + "</DLL><ExtraInfo>" + v.second +
+                                                                "</ExtraInfo></Voice>");
         }
     }
 
@@ -139,7 +142,9 @@ protected:
         return ReadWaveSamples(CapturePath(), &info);
     }
 
-    void UseVoice(const char *id) { ASSERT_EQ(VELA_FN(h_, Vela_SetParam)(VELA_PARAM_VOICEID, reinterpret_cast<uintptr_t>(id)), ERR_NONE); }
+    void UseVoice(const char *id) {
+        ASSERT_EQ(VELA_FN(h_, Vela_SetParam)(VELA_PARAM_VOICEID, reinterpret_cast<uintptr_t>(id)), ERR_NONE);
+    }
 
     uint32_t NewPlayer() {
         const uint32_t p = VELA_FN(h_, Vela_PlayCreate)();
@@ -149,8 +154,9 @@ protected:
     }
     uint32_t PlayerWithCallback(Notes &notes, VelaHwnd hwnd = 0) {
         const uint32_t p = NewPlayer();
-        EXPECT_EQ(VELA_FN(h_, Vela_PlaySetPlay)(p, 0xFFFFFFFFu, hwnd, Notes::Callback, reinterpret_cast<uintptr_t>(&notes)),
-                  ERR_NONE);
+        EXPECT_EQ(
+            VELA_FN(h_, Vela_PlaySetPlay)(p, 0xFFFFFFFFu, hwnd, Notes::Callback, reinterpret_cast<uintptr_t>(&notes)),
+            ERR_NONE);
         return p;
     }
 
