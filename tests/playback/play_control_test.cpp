@@ -94,6 +94,43 @@ TEST_F(PlaybackTest, PauseHoldsPlaybackAndResumeFinishesIt) {
     EXPECT_EQ(second.CountOf(NOTIFY_END), 0u);
 }
 
+// A synchronous playback on another thread is only asked to stop, but a
+// stop that lands while a notification is going out still ends the
+// reporting: once Vela_PlayStop has returned, nothing more is sent.
+TEST_F(PlaybackTest, NothingIsReportedAfterAStopOfASyncPlaybackReturned) {
+    UseVoice(kLongVoice);
+    Notes notes;
+    std::mutex lock;
+    std::condition_variable cv;
+    bool inside = false;
+    notes.answer = [&](const Note &n) {
+        if (n.code == NOTIFY_SENTEND) {
+            {
+                std::lock_guard<std::mutex> g(lock);
+                inside = true;
+            }
+            cv.notify_all();
+            // The stop lands while this notification is out.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return 1;
+    };
+    const uint32_t p = PlayerWithCallback(notes);
+    int32_t result = -1;
+    std::thread player([&] { result = Play(p, kLongText, PLAYMODE_SYNC); });
+    {
+        std::unique_lock<std::mutex> g(lock);
+        ASSERT_TRUE(cv.wait_for(g, std::chrono::seconds(30), [&] { return inside; }));
+    }
+    ASSERT_EQ(Stop(p), ERR_NONE);
+    const std::vector<Note> atReturn = notes.All();
+    player.join();
+    EXPECT_EQ(result, ERR_ABORTED);
+    EXPECT_EQ(notes.All(), atReturn);
+    EXPECT_EQ(atReturn.back().code, static_cast<uint32_t>(NOTIFY_SENTEND));
+    EXPECT_EQ(Status(p), PLAYSTATUS_IDLE);
+}
+
 struct StopFromWindow {
     decltype(&::Vela_PlayStop) stop;
     uint32_t player;
