@@ -30,6 +30,12 @@ void WaitIdle(PlayRecord &r, std::unique_lock<std::mutex> &lk) {
     r.ended.wait(lk, [&] { return r.phase == PlayPhase::kIdle; });
 }
 
+// Waits until the given playback has wound down (a later one may have
+// started by then).
+void WaitEnded(PlayRecord &r, std::unique_lock<std::mutex> &lk, uint64_t playback) {
+    r.ended.wait(lk, [&] { return r.playback != playback || r.phase == PlayPhase::kIdle; });
+}
+
 // Joins an asynchronous loop thread that has ended (phase idle).
 void Reap(PlayRecord &r, std::unique_lock<std::mutex> &lk) {
     std::thread t = std::move(r.thread);
@@ -75,6 +81,7 @@ int32_t Stop(PlayRecord &r) {
     std::shared_ptr<MessageQueue> q = r.queue;
     const bool own = r.OnLoopThread();
     const bool async = r.mode.load() == PLAYMODE_ASYNC;
+    const uint64_t playback = r.playback;
     lk.unlock();
     // A notification in progress ends before the stop returns; later ones
     // see the request and are not sent.
@@ -84,9 +91,23 @@ int32_t Stop(PlayRecord &r) {
     // thread, are only asked to stop.
     if (own || !async) return ERR_NONE;
     lk.lock();
-    WaitIdle(r, lk);
-    Reap(r, lk);
+    WaitEnded(r, lk, playback);
+    // A playback started meanwhile joined this one's thread itself.
+    if (r.playback == playback) Reap(r, lk);
     return ERR_NONE;
+}
+
+// A start that finds its player being destroyed gives up.
+int32_t Abandon(PlayRecord &r, uint32_t sid, std::shared_ptr<WaveOut> dev) {
+    {
+        std::lock_guard<std::mutex> g(r.deviceLock);
+        r.device.reset();
+    }
+    dev.reset();
+    PlaySessionStop(sid);
+    r.session.store(0);
+    EndPlayback(r);
+    return ERR_INVALIDPLAYHANDLE;
 }
 
 int32_t StartSync(PlayRecord &r, uint32_t sid, int32_t bits, int32_t rate) {
@@ -106,12 +127,17 @@ int32_t StartSync(PlayRecord &r, uint32_t sid, int32_t bits, int32_t rate) {
         std::lock_guard<std::mutex> g(r.deviceLock);
         r.device = dev;
     }
+    bool running = false;
     {
         std::lock_guard<std::mutex> g(r.control);
-        r.session.store(sid);
-        r.status.store(PLAYSTATUS_PLAYING);
-        r.phase = PlayPhase::kRunning;
+        if (!r.destroyed) {
+            r.session.store(sid);
+            r.status.store(PLAYSTATUS_PLAYING);
+            r.phase = PlayPhase::kRunning;
+            running = true;
+        }
     }
+    if (!running) return Abandon(r, sid, dev);
     const int32_t rc = PlayToDevice(r);
     EndPlayback(r);
     return rc;
@@ -119,14 +145,19 @@ int32_t StartSync(PlayRecord &r, uint32_t sid, int32_t bits, int32_t rate) {
 
 int32_t StartAsync(const PlayRecordPtr &rp, uint32_t sid, int32_t bits, int32_t rate) {
     PlayRecord &r = *rp;
+    bool running = false;
     {
         std::lock_guard<std::mutex> g(r.control);
-        r.mode.store(PLAYMODE_ASYNC);
-        r.queue = std::make_shared<MessageQueue>();
-        r.session.store(sid);
-        r.status.store(PLAYSTATUS_PLAYING);
-        r.phase = PlayPhase::kRunning;
+        if (!r.destroyed) {
+            r.mode.store(PLAYMODE_ASYNC);
+            r.queue = std::make_shared<MessageQueue>();
+            r.session.store(sid);
+            r.status.store(PLAYSTATUS_PLAYING);
+            r.phase = PlayPhase::kRunning;
+            running = true;
+        }
     }
+    if (!running) return Abandon(r, sid, nullptr);
     std::shared_ptr<WaveOut> dev = OpenPlayDevice(r, bits, rate);
     if (!dev) {
         PlaySessionStop(sid);
@@ -215,6 +246,7 @@ int32_t PlayerPlay(uint32_t hPlay, const char *pcszText, uint32_t dwFlag) {
 
     {
         std::unique_lock<std::mutex> lk(r.control);
+        if (r.destroyed) return ERR_INVALIDPLAYHANDLE;
         // A new playback cannot start from inside the running one.
         if (r.phase != PlayPhase::kIdle && r.OnLoopThread()) return ERR_PLAYSTATE;
         // A playback winding down, or one asked to stop, is waited for.
@@ -223,8 +255,10 @@ int32_t PlayerPlay(uint32_t hPlay, const char *pcszText, uint32_t dwFlag) {
                    ((r.phase == PlayPhase::kRunning || r.phase == PlayPhase::kStarting) && r.stopRequest.load() == 0);
         });
         if (r.phase != PlayPhase::kIdle) return ERR_PLAYSTATE;  // another call started one meanwhile
-        Reap(r, lk);
+        // Claimed before the lock is let go to join the last loop's thread.
         r.phase = PlayPhase::kStarting;
+        ++r.playback;
+        Reap(r, lk);
     }
 
     uint32_t sid = 0;
@@ -275,9 +309,15 @@ int32_t PlayerDestroy(uint32_t hPlay) {
         LogMessage(1, "_Vela_PlayDestroy Invalid play handle : %x\n", hPlay);
         return ERR_INVALIDPLAYHANDLE;
     }
-    // A playback running elsewhere (a synchronous one on another thread)
-    // ends before its record goes; one on this very thread keeps the
-    // record alive through its own hold.
+    // No playback starts any more; one that started after the stop above is
+    // stopped too. A playback running elsewhere (a synchronous one on
+    // another thread) ends before its record goes; one on this very thread
+    // keeps the record alive through its own hold.
+    {
+        std::lock_guard<std::mutex> g(r->control);
+        r->destroyed = true;
+    }
+    if (Active(r->status.load())) Stop(*r);
     if (!r->OnLoopThread()) {
         std::unique_lock<std::mutex> lk(r->control);
         WaitIdle(*r, lk);

@@ -61,6 +61,8 @@ struct PlayRecord {
     std::mutex control;
     std::condition_variable ended;
     PlayPhase phase = PlayPhase::kIdle;
+    uint64_t playback = 0;                // counts playbacks started (claimed)
+    bool destroyed = false;               // being destroyed: no playback may start
     std::thread thread;                   // asynchronous loop, joined by the next stop, play or destroy
     std::shared_ptr<MessageQueue> queue;  // the loop thread's queue
 

@@ -92,6 +92,9 @@ std::string CaptureSamples(const std::string &path, SF_INFO *info) {
 
 class WaveOutBackends : public ::testing::TestWithParam<std::string> {
 protected:
+    // ALSA's null PCM takes audio as fast as it is written: only the paced
+    // backends hold audio long enough to watch a pause or a reset cut it.
+    bool Paced() const { return GetParam() == "null" || GetParam() == "capture"; }
     std::string Device() const {
         const std::string p = GetParam();
         return p == "capture" ? "capture:" + dir_.file("out.wav") : p;
@@ -158,9 +161,11 @@ TEST_P(WaveOutBackends, PauseHoldsAndRestartGoesOn) {
         ASSERT_TRUE(dev->Position(&second));
         EXPECT_EQ(first, second);
         const size_t whilePaused = done.Count();
-        EXPECT_LT(whilePaused, 2u);
         std::this_thread::sleep_for(std::chrono::milliseconds(60));
         EXPECT_EQ(done.Count(), whilePaused);
+        if (Paced()) {
+            EXPECT_LT(whilePaused, 2u);
+        }
         ASSERT_TRUE(dev->Restart());
         ASSERT_TRUE(done.WaitFor(2));
         uint64_t end = 0;
@@ -191,7 +196,9 @@ TEST_P(WaveOutBackends, ResetDropsQueuedBlocks) {
     }
     dev->Reset();
     const size_t after = done.Count();
-    EXPECT_LT(after, 3u);
+    if (Paced()) {
+        EXPECT_LT(after, 3u);
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
     EXPECT_EQ(done.Count(), after);
     uint64_t pos = 1;

@@ -44,6 +44,8 @@ const SequenceCase kSequences[] = {
       {NOTIFY_END, 0}}},
 };
 
+void PrintTo(const SequenceCase &c, std::ostream *os) { *os << c.name; }
+
 class NotifySequence : public PlaybackTest, public ::testing::WithParamInterface<SequenceCase> {};
 
 TEST_P(NotifySequence, CallbackSeesTheSequenceAndTheCaptureHoldsTheAudio) {
