@@ -177,7 +177,7 @@ TEST_F(Lifecycle, BundledVoiceDirectoryInitialises) {
         VelaVoiceAttribute attr;
         ASSERT_EQ(vela::inner::GetVoiceAttributeByID(id, &attr), ERR_NONE);
         EXPECT_EQ(std::string(attr.szDLLName), shareDir + "/voices/../../../lib/libvela_espeak.so");
-        EXPECT_EQ(vela::LanguageValueByTag("yue"), 3076);
+        EXPECT_EQ(vela::LanguageValueByTag(vela::TheCatalogue(), "yue"), 3076);
         ResetLibrary();
     }
 }
