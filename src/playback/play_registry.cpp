@@ -5,17 +5,6 @@
 
 namespace vela {
 
-PlayRecord::~PlayRecord() {
-    // The last hold may be the loop thread's own, once its player is gone.
-    if (thread.joinable()) {
-        if (thread.get_id() == std::this_thread::get_id()) {
-            thread.detach();
-        } else {
-            thread.join();
-        }
-    }
-}
-
 PlayRegistry &Players() {
     static PlayRegistry *r = new PlayRegistry;
     return *r;
@@ -31,8 +20,12 @@ uint32_t PlayRegistry::Create() {
     std::lock_guard<std::recursive_mutex> g(lock_);
     if (counter_ == UINT32_MAX) return 0;
     const uint32_t h = counter_ + 1;
-    PlayRecordPtr r(new (std::nothrow) PlayRecord(h));
-    if (!r) return 0;
+    PlayRecordPtr r;
+    try {
+        r = std::make_shared<PlayRecord>(h);
+    } catch (const std::bad_alloc &) {
+        return 0;
+    }
     counter_ = h;
     r->status = PLAYSTATUS_IDLE;
     records_.emplace(h, std::move(r));
