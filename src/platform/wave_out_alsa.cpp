@@ -33,10 +33,9 @@ void AlsaErrorToLog(const char *file, int line, const char *function, int err, c
                 err ? snd_strerror(err) : "");
 }
 
-void RouteAlsaErrors() {
-    static std::once_flag once;
-    std::call_once(once, [] { snd_lib_error_set_handler(AlsaErrorToLog); });
-}
+// Set at every use: the handler is ALSA's one global, and the library that
+// uses ALSA last should hear about its errors.
+void RouteAlsaErrors() { snd_lib_error_set_handler(AlsaErrorToLog); }
 
 // Latency asked of ALSA: the device buffer holds about this much audio.
 constexpr unsigned kLatencyMicros = 100000;

@@ -286,6 +286,9 @@ TEST_F(PlaybackTest, DeviceThatDoesNotExistGivesOpenDevice) {
         EXPECT_EQ(Status(p), PLAYSTATUS_IDLE);
     }
     EXPECT_EQ(notes.Count(), 0u);
+    // ALSA's own complaint reaches the library log.
+    EXPECT_NE(Log().find("ERROR:ALSA: pcm.c:"), std::string::npos);
+    EXPECT_NE(Log().find("Unknown PCM vela_no_such_device"), std::string::npos);
     uint32_t open = 99;
     EXPECT_EQ(VELA_FN(h_, Vela_GetCounters)(&open), ERR_NONE);
     EXPECT_EQ(open, 0u);
