@@ -1,14 +1,11 @@
 // Stand-ins for what is not built yet: the inner operations of callback
 // synthesis and file output, answered as the uninitialised library answers;
-// the remote client, answered as for a server that cannot be reached; and
-// the two markup
-// readers, which refuse every text as not of their kind. Each is weak, so
-// that the subsystem's own definition replaces it; each goes away with the
-// code that builds its operation.
+// the remote client, answered as for a server that cannot be reached. Each
+// is weak, so that the subsystem's own definition replaces it; each goes
+// away with the code that builds its operation.
 #include "api/inner.h"
 #include "remote/remote.h"
 #include "remote/remote_queries.h"
-#include "text/markup_readers.h"
 
 #define VELA_STAND_IN __attribute__((weak))
 
@@ -54,18 +51,6 @@ VELA_STAND_IN int32_t RemoteGetData(RemoteSession &, const char *, const VelaCon
 VELA_STAND_IN int32_t RemoteSessionClose(RemoteSession &remote) {
     remote.bRemoteOpen = 0;
     return ERR_NONE;
-}
-
-// --- the markup readers ----------------------------------------------------------
-
-VELA_STAND_IN int32_t ReadSsmlDocument(const char *, uint32_t, const VelaConfig *, TextSegment **ppFirst) {
-    if (ppFirst) *ppFirst = nullptr;
-    return ERR_MARKUP;
-}
-
-VELA_STAND_IN int32_t ReadTesselDocument(const char *, uint32_t, const VelaConfig *, TextSegment **ppFirst) {
-    if (ppFirst) *ppFirst = nullptr;
-    return ERR_MARKUP;
 }
 
 }  // namespace vela
