@@ -1,8 +1,7 @@
-// Stand-ins for what is not built yet: the inner operations of callback
-// synthesis and file output, answered as the uninitialised library answers;
-// the remote client, answered as for a server that cannot be reached. Each
-// is weak, so that the subsystem's own definition replaces it; each goes
-// away with the code that builds its operation.
+// Stand-ins for what is not built yet: the remote client, answered as for a
+// server that cannot be reached. Each is weak, so that the subsystem's own
+// definition replaces it; each goes away with the code that builds its
+// operation.
 #include "api/inner.h"
 #include "remote/remote.h"
 #include "remote/remote_queries.h"
@@ -10,18 +9,6 @@
 #define VELA_STAND_IN __attribute__((weak))
 
 namespace vela {
-
-// --- inner operations ----------------------------------------------------------
-
-namespace inner {
-
-VELA_STAND_IN int32_t SessionExec(uint32_t, VelaDataProc, uintptr_t) { return ERR_NOTINIT; }
-VELA_STAND_IN int32_t PlayToFile(const char *, const char *, int32_t, const VelaConfig *, uint32_t, VelaNotifyProc,
-                                 uintptr_t) {
-    return ERR_NOTINIT;
-}
-
-}  // namespace inner
 
 // --- the remote client -----------------------------------------------------------
 

@@ -1,4 +1,6 @@
-// The player's use of the session calls.
+// The player's use of the session calls. Each call takes its own hold on
+// the session, so a stop of the session from elsewhere waits at most for
+// the block being made, and the loop's next pull then finds it gone.
 #include "playback/play_session.h"
 
 #include "session/session.h"
@@ -13,20 +15,18 @@ int32_t PlaySessionStart(const char *pcszText, uint32_t contentFlags, uint32_t *
 
 int32_t PlaySessionPull(uint32_t dwSessionID, int32_t index, void **ppData, uint32_t *pdwLen, InsertInfo **ppInfo,
                         int32_t *pnInfo) {
-    return SessionGetData(FindSession(dwSessionID), index, ppData, pdwLen, 0, ppInfo, pnInfo);
+    const SessionRef s = SessionAcquire(dwSessionID);
+    return SessionGetData(s.get(), index, ppData, pdwLen, 0, ppInfo, pnInfo);
 }
 
 uint32_t PlaySessionReadBytes(uint32_t dwSessionID) {
-    uint32_t bytes = 0;
-    return SessionGetReadBytes(dwSessionID, &bytes) == ERR_NONE ? bytes : 0;
+    const SessionRef s = SessionAcquire(dwSessionID);
+    return s ? SessionReadPosition(*s) : 0;
 }
 
 uint32_t PlaySessionTextLength(uint32_t dwSessionID) {
-    const VELASESSION *s = FindSession(dwSessionID);
-    if (!s) return 0;
-    const TextSegment *last = s->pFirstSegment;
-    while (last && last->pNext) last = last->pNext;
-    return last ? last->dwTextOffset + last->dwTextLen : 0;
+    const SessionRef s = SessionAcquire(dwSessionID);
+    return s ? SessionTextLength(*s) : 0;
 }
 
 void PlaySessionStop(uint32_t dwSessionID) { SessionStop(dwSessionID); }
