@@ -11,7 +11,9 @@
 // Character data split by expat (entity and character references, buffer
 // edges, line ends) is joined into one run while the pieces touch.
 // Characters from an internal entity's replacement text are reported at the
-// entity reference.
+// entity reference. A run of white space only (between two tags, say) is
+// ignorable white space, not reported as characters: it stays part of the
+// markup between text runs.
 //
 // Safety. External entities and the external DTD subset are never fetched;
 // an external entity reference is skipped. Expat's entity-amplification
