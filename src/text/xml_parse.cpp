@@ -57,7 +57,6 @@ struct XmlParseContext {
     bool stopped = false;      // a callback failed
     bool outOfMemory = false;  // a callback threw bad_alloc
     bool runOpen = false;
-    bool runBlank = false;              // the pending run is white space only so far
     uint64_t runStart = 0, runEnd = 0;  // offsets of the pending run in the parser input
 
     void Stop() {
@@ -82,7 +81,6 @@ struct XmlParseContext {
     void FlushRun() {
         if (!runOpen) return;
         runOpen = false;
-        if (runBlank) return;  // white space between markup: left to the next gap
         const uint32_t a = doc.RawOffset(runStart), b = doc.RawOffset(runEnd);
         Call([&] { return handler->characters(a, b); });
     }
@@ -191,27 +189,18 @@ struct XmlParseContext {
         c->Call([&] { return c->handler->endElement(name, c->doc.RawOffset(from), c->doc.RawOffset(to)); });
     }
 
-    // Whether the text is XML white space only.
-    static bool Blank(const XML_Char *s, int len) {
-        for (int i = 0; i < len; ++i)
-            if (s[i] != ' ' && s[i] != '\t' && s[i] != '\r' && s[i] != '\n') return false;
-        return true;
-    }
-
-    static void XMLCALL OnCharacters(void *user, const XML_Char *s, int len) {
+    static void XMLCALL OnCharacters(void *user, const XML_Char *, int) {
         auto *c = static_cast<XmlParseContext *>(user);
         if (c->stopped) return;
         uint64_t from, to;
         c->EventSpan(&from, &to);
         if (c->runOpen && from <= c->runEnd) {
             if (to > c->runEnd) c->runEnd = to;
-            if (c->runBlank) c->runBlank = Blank(s, len);
             return;
         }
         c->FlushRun();
         if (from == to) return;  // inside an internal entity: no bytes of its own
         c->runOpen = true;
-        c->runBlank = Blank(s, len);
         c->runStart = from;
         c->runEnd = to;
     }

@@ -11,9 +11,7 @@
 // Character data split by expat (entity and character references, buffer
 // edges, line ends) is joined into one run while the pieces touch.
 // Characters from an internal entity's replacement text are reported at the
-// entity reference. A run of white space only (between two tags, say) is
-// ignorable white space, not reported as characters: it stays part of the
-// markup between text runs.
+// entity reference.
 //
 // Safety. External entities and the external DTD subset are never fetched;
 // an external entity reference is skipped. Expat's entity-amplification

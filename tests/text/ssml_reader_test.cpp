@@ -74,17 +74,16 @@ TEST_F(SsmlReader, SpeakWithTextIsOneSegmentFromTheSpeakTag) {
 TEST_F(SsmlReader, MarkupBetweenTextRunsIsSkipped) {
     Doc d;
     const size_t speak = d.Add(kSpeak);
-    const size_t blank = d.Add("\n");  // white space between tags is markup too
+    d.Add("\n");
     const size_t p = d.Add("<p>");
     d.Add("A");
     const size_t comment = d.Add("<!-- c --><?pi x?>");
     d.Add("B");
     const size_t endP = d.Add("</p>");
-    const size_t gap = d.Add("<!--x--> \t\r\n<!--y-->");
+    const size_t gap = d.Add("<!--x-->");
     const size_t s = d.Add("<s>");
     d.Add("C");
     const size_t endS = d.Add("</s>");
-    const size_t tail = d.Add("\n  ");
     const size_t end = d.Add("</speak>");
     int32_t rc = -1;
     SegmentList list = Convert(d.bytes(), MarkupConfig(65001, 2), &rc);
@@ -93,10 +92,10 @@ TEST_F(SsmlReader, MarkupBetweenTextRunsIsSkipped) {
         return Item{d.Pos(piece), d.Len(piece), kind, value, N, 0};
     };
     const std::vector<Item> expected = {
-        item(speak, INSERT_SPEAK, 0),   item(p, INSERT_PARAGRAPH, 0),    item(blank, INSERT_SKIP, 1),
-        item(comment, INSERT_SKIP, 1),  item(endP, INSERT_PARAGRAPH, 1), item(s, INSERT_SENTENCE, 0),
-        item(gap, INSERT_SKIP, 1),  // the gap before a tag follows the tag's own items
-        item(endS, INSERT_SENTENCE, 1), item(tail, INSERT_SKIP, 1),      item(end, INSERT_SPEAK, 1),
+        item(speak, INSERT_SPEAK, 0),   item(p, INSERT_PARAGRAPH, 0),
+        item(comment, INSERT_SKIP, 1),  item(endP, INSERT_PARAGRAPH, 1),
+        item(s, INSERT_SENTENCE, 0),    item(gap, INSERT_SKIP, 1),  // the gap before a tag follows the tag's own items
+        item(endS, INSERT_SENTENCE, 1), item(end, INSERT_SPEAK, 1),
     };
     EXPECT_EQ(Items(list.get()), expected);
 }
@@ -150,11 +149,6 @@ TEST_F(SsmlReader, EmptyElementTagsGetOnlyTheEndItemsOfEveryCase) {
         {"<say-as interpret-as=\"math\"/>", {{0, 29, INSERT_SAYAS, 70, N, 0}}},
         {"<prosody rate=\"fast\"/>", {{0, 22, INSERT_SPEED, 7, N, 0}, {22, 0, INSERT_SPEED, 5, N, 0}}},
         {"<prosody/>", {{0, 10, INSERT_SKIP, 0, N, 0}, {10, 0, INSERT_SKIP, 0, N, 0}}},
-        // White space alone is no text: no empty-element refusal, covered by the end tag's gap.
-        {"<break>\n </break>",
-         {{0, 7, INSERT_PAUSE, 1000, N, 0}, {7, 2, INSERT_SKIP, 1, N, 0}, {9, 8, INSERT_PAUSE, 0, N, 0}}},
-        {"<mark name=\"m\"> </mark>",
-         {{0, 15, INSERT_MARK, 0, 12, 1}, {15, 1, INSERT_SKIP, 1, N, 0}, {16, 7, INSERT_SKIP, 1, N, 0}}},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(BodyItems(c.body, MarkupConfig(65001, 2)), c.items) << c.body;
@@ -534,7 +528,7 @@ TEST_F(SsmlReader, RefusalsHaveTheirMessages) {
         {kSpeak + "<sub>x</sub>" + end, "alias is required in <sub>", true},
         {kSpeak + "<mark/>" + end, "name is required in <mark>", true},
         {kSpeak + "<mark name=\"m\">x</mark>" + end, "The <mark> element is an empty element", false},
-        {kSpeak + "<break> x </break>" + end, "The <break> element is an empty element", false},
+        {kSpeak + "<break> </break>" + end, "The <break> element is an empty element", false},
         {kSpeak + "<lexicon uri=\"u\">x</lexicon>" + end, "The <lexicon> element is an empty element", false},
         {kSpeak + "<meta name=\"n\" content=\"c\">x</meta>" + end, "The <meta> element is an empty element", false},
     };

@@ -131,9 +131,6 @@ TEST_F(TesselReader, EndItemsNeedAnEndTagOfTheirOwn) {
         {"<word/>", {{0, 7, INSERT_WORD, 0, N, 0}}},
         {"<foo/>", {{0, 6, INSERT_UNKNOWN, 0, N, 0}}},
         {"<foo></foo>", {{0, 5, INSERT_UNKNOWN, 0, N, 0}, {5, 6, INSERT_UNKNOWN, 1, N, 0}}},
-        // White space alone is markup, not phoneme text.
-        {"<phoneme ph=\"a\"> </phoneme>",
-         {{0, 16, INSERT_PHONEME, 0, 13, 1}, {16, 1, INSERT_SKIP, 1, N, 0}, {17, 10, INSERT_PHONEME, 3, N, 0}}},
     };
     for (const Case &c : cases) EXPECT_EQ(BodyItems(c.body, MarkupConfig(65001, 4)), c.items) << c.body;
 }
