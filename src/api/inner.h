@@ -1,8 +1,7 @@
 // The inner operations behind the exported calls. The exported frame probes
 // and traces, then calls the operation of the same name in vela::inner (log
 // lines name them "_Vela_<name>"). Each file of the export layer defines the
-// operations it owns; src/api/stand_ins.cpp answers, as the uninitialised
-// library does, for those not built.
+// operations it owns.
 #pragma once
 
 #include <vela/vela.h>
@@ -69,10 +68,5 @@ int32_t Resume();
 int32_t GetStatus();
 
 }  // namespace inner
-
-// Hooks of subsystems not built yet, used by the lifecycle.
-bool PlayersAllIdle();               // true when no player is playing or paused
-void PlayersDestroyAll();            // destroys every player, first to last; forgets the default one
-bool IsWindowHandle(VelaHwnd hwnd);  // window-table look-up
 
 }  // namespace vela
