@@ -1,6 +1,6 @@
 // The other consumers of a session over a remote session: callback
-// synthesis and synthesis to a file, through a private library copy
-// against the scripted server.
+// synthesis, synthesis to a file and playback, through a private library
+// copy against the scripted server.
 #include <vela/vela.h>
 
 #include <gtest/gtest.h>
@@ -109,6 +109,39 @@ TEST(RemoteConsumers, SynthesisToAFileWritesTheServersAudio) {
     const auto req = server.requests(0);
     ASSERT_EQ(req.size(), 4u);
     EXPECT_EQ(GetBE32(req[2], 4), 0x1003u);
+}
+
+}  // namespace
+}  // namespace vela_test
+
+namespace vela_test {
+namespace {
+
+TEST(RemoteConsumers, PlaybackPlaysTheServersAudio) {
+    const Bytes a = Audio(640, 3), b = Audio(320, 70);
+    ScriptServer server({TwoBlocks(a, b)});
+    LibHarness h(
+        VelaCfgHeader() +
+        "LogFileName=@DIR@/vela.log\nLogLevel=3\nTryTimes=0\nIdleTime=1\nAudioDevice=capture:@DIR@/played.wav\n");
+    ASSERT_TRUE(h.loaded());
+    ASSERT_EQ(VELA_FN(h, Vela_Init)(Path(server.port()).c_str()), ERR_NONE);
+    const uint32_t player = VELA_FN(h, Vela_PlayCreate)();
+    ASSERT_NE(player, 0u);
+    Seen seen;
+    ASSERT_EQ(VELA_FN(h, Vela_PlaySetPlay)(player, 0xFFFFFFFFu, 0, OnNotify, reinterpret_cast<uintptr_t>(&seen)),
+              ERR_NONE);
+    EXPECT_EQ(VELA_FN(h, Vela_PlayPlay)(player, "Hello", PLAYMODE_SYNC), ERR_NONE);
+    EXPECT_EQ(VELA_FN(h, Vela_PlayDestroy)(player), ERR_NONE);
+    EXPECT_EQ(VELA_FN(h, Vela_End)(), ERR_NONE);
+    ASSERT_FALSE(seen.codes.empty());
+    EXPECT_EQ(seen.codes.back(), static_cast<uint32_t>(NOTIFY_END));
+    Bytes both = a;
+    both.insert(both.end(), b.begin(), b.end());
+    const std::string played = ReadFile(h.file("played.wav"));
+    ASSERT_GE(played.size(), 44u);
+    EXPECT_EQ(Bytes(played.begin() + 44, played.end()), both);
+    ASSERT_TRUE(server.WaitServed(1));
+    EXPECT_EQ(server.requests(0).size(), 4u);  // settings, text, stop, bye
 }
 
 }  // namespace
