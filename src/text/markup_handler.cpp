@@ -188,6 +188,24 @@ void MarkupHandler::EndLastSegment(uint32_t end) {
     if (tail_ && end >= tail_->dwTextOffset) tail_->dwTextLen = end - tail_->dwTextOffset;
 }
 
+bool MarkupHandler::SpeakEnd(uint32_t t, uint32_t u) {
+    if (!EndItem(t, u, INSERT_SPEAK, 1)) return false;
+    EndLastSegment(u);
+    return true;
+}
+
+void MarkupHandler::PushElement(int32_t code) {
+    ElementEntry entry = Top();
+    entry.code = code;
+    stack_.push_back(std::move(entry));
+}
+
+bool MarkupHandler::EmphasisStart(const XmlAttributes &atts, uint32_t t, uint32_t u) {
+    int32_t level = 1;
+    LookupWord(kEmphasisWords, atts.Value("level"), &level);
+    return Item(t, u, INSERT_EMPHASIS, static_cast<uint32_t>(level));
+}
+
 bool MarkupHandler::ProsodyStart(const ProsodyValues &next, uint32_t from, uint32_t to) {
     const ProsodyValues cur = prosody_.back();
     bool any = false;

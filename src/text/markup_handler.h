@@ -6,7 +6,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -59,6 +61,20 @@ struct ElementRule {
 };
 constexpr uint32_t ElementBit(int32_t code) { return 1u << code; }
 
+// The row named name in an element table; null when there is none.
+template <size_t N>
+const ElementRule *FindElementRule(const ElementRule (&table)[N], const char *name) {
+    for (const ElementRule &r : table)
+        if (r.name[0] == name[0] && strcmp(r.name, name) == 0) return &r;
+    return nullptr;
+}
+
+// The name of code in an element table indexed by code; "" outside it.
+template <size_t N>
+const char *ElementName(const ElementRule (&table)[N], int32_t code) {
+    return code >= 0 && static_cast<size_t>(code) < N ? table[code].name : "";
+}
+
 // Word tables of one reader's prosody attributes; letterForm admits "L" or
 // "l" followed by one digit.
 struct ProsodyWords {
@@ -87,6 +103,8 @@ public:
 protected:
     ElementEntry &Top() { return stack_.back(); }
     bool HasSegments() const { return head_ != nullptr; }
+    // A new top entry for an element of code, with the parent's voice wishes.
+    void PushElement(int32_t code);
 
     // An item on the tail segment over [from, to); false when out of memory.
     bool Item(uint32_t from, uint32_t to, uint16_t kind, uint32_t value, uint32_t argPos = kNoArgument,
@@ -98,6 +116,10 @@ protected:
     // INSERT_SKIP 1 over [last position, upTo) when the last position lies
     // below it; then the last position becomes next.
     bool SkipGapTo(uint32_t upTo, uint32_t next);
+    // The item of an end tag: only when the tag has text of its own.
+    bool EndItem(uint32_t t, uint32_t u, uint16_t kind, uint32_t value) {
+        return u > t ? Item(t, u, kind, value) : true;
+    }
 
     // The first segment at the document element's start tag.
     bool StartFirstSegment(uint32_t at);
@@ -106,6 +128,11 @@ protected:
     bool Resolve(uint32_t at);
     // The document element's end: the tail reaches the end of its end tag.
     void EndLastSegment(uint32_t end);
+    // The end tag [t, u) of the document element: its end item, then the
+    // tail reaches u.
+    bool SpeakEnd(uint32_t t, uint32_t u);
+    // An emphasis start tag: its level word, moderate to start with.
+    bool EmphasisStart(const XmlAttributes &atts, uint32_t t, uint32_t u);
 
     // Prosody: items for the values of next that differ from the current
     // ones (pitch, speed, volume), INSERT_SKIP 0 when none; then pushed.

@@ -60,18 +60,14 @@ constexpr uint32_t kDocumentChildren = ElementBit(kSpeak);
 
 constexpr ProsodyWords kSsmlProsody = {kSsmlPitchWords, kSsmlRateWords, kSsmlVolumeWords, false};
 
-const ElementRule *FindElement(const char *name) {
-    for (const ElementRule &r : kSsmlElements)
-        if (r.name[0] == name[0] && strcmp(r.name, name) == 0) return &r;
-    return nullptr;
-}
+const ElementRule *FindElement(const char *name) { return FindElementRule(kSsmlElements, name); }
 
 uint32_t ChildrenOf(int32_t code) {
     if (code >= 0 && code < kDocument) return kSsmlElements[code].children;
     return code == kDocument ? kDocumentChildren : 0;
 }
 
-const char *NameOf(int32_t code) { return code >= 0 && code < kDocument ? kSsmlElements[code].name : ""; }
+const char *NameOf(int32_t code) { return ElementName(kSsmlElements, code); }
 
 }  // namespace
 
@@ -102,9 +98,7 @@ bool CSaxSsmlHandler::startElement(const char *qname, const XmlAttributes &atts,
         AddError({"Unexpected sub element <", qname, ">"});
         return false;
     }
-    ElementEntry entry = Top();
-    entry.code = rule->code;
-    stack_.push_back(std::move(entry));
+    PushElement(rule->code);
     if (!StartStep(rule->code, atts, t, u)) return false;
     return SkipGapTo(t, u);
 }
@@ -135,7 +129,7 @@ bool CSaxSsmlHandler::endElement(const char *qname, uint32_t t, uint32_t u) {
     if (!SkipGapTo(t, u)) return false;
     if (stack_.size() > 1) stack_.pop_back();
     const ElementRule *rule = FindElement(qname);
-    if (!rule) return u > t ? Item(t, u, INSERT_UNKNOWN, 1) : true;
+    if (!rule) return EndItem(t, u, INSERT_UNKNOWN, 1);
     return EndStep(rule->code, t, u);
 }
 
@@ -190,11 +184,7 @@ bool CSaxSsmlHandler::StartStep(int32_t code, const XmlAttributes &atts, uint32_
     }
     case kSub: return Required(atts, "alias", element) && ItemWithArgument(t, u, INSERT_SUB, 0, atts, "alias");
     case kVoice: return VoiceStart(atts, t, u);
-    case kEmphasis: {
-        int32_t level = 1;
-        LookupWord(kEmphasisWords, atts.Value("level"), &level);
-        return Item(t, u, INSERT_EMPHASIS, static_cast<uint32_t>(level));
-    }
+    case kEmphasis: return EmphasisStart(atts, t, u);
     case kBreak: return Item(t, u, INSERT_PAUSE, BreakPause(atts, kSsmlStrengthWords, false));
     case kProsody: return ProsodyStart(ReadProsody(atts, kSsmlProsody), t, u);
     case kAudio: return Required(atts, "src", element) && ItemWithArgument(t, u, INSERT_AUDIO, 0, atts, "src");
@@ -205,25 +195,20 @@ bool CSaxSsmlHandler::StartStep(int32_t code, const XmlAttributes &atts, uint32_
 }
 
 bool CSaxSsmlHandler::EndStep(int32_t code, uint32_t t, uint32_t u) {
-    const bool span = u > t;
     // End items appended only when the end tag has text of its own.
-    auto item = [&](uint16_t kind, uint32_t value) { return span ? Item(t, u, kind, value) : true; };
     switch (code) {
-    case kSpeak:
-        if (!item(INSERT_SPEAK, 1)) return false;
-        EndLastSegment(u);
-        return true;
-    case kLexicon: return item(INSERT_LEXICON, 1);
-    case kMeta: return item(INSERT_META, 1);
-    case kMetadata: return item(INSERT_METADATA, 0);
+    case kSpeak: return SpeakEnd(t, u);
+    case kLexicon: return EndItem(t, u, INSERT_LEXICON, 1);
+    case kMeta: return EndItem(t, u, INSERT_META, 1);
+    case kMetadata: return EndItem(t, u, INSERT_METADATA, 0);
     case kP:
-    case kS: return item(code == kP ? INSERT_PARAGRAPH : INSERT_SENTENCE, 1) && Resolve(u);
-    case kSayAs: return item(INSERT_SAYAS, 100);
-    case kPhoneme: return item(INSERT_PHONEME, 3);
-    case kSub: return item(INSERT_SUB, 1);
-    case kVoice: return item(INSERT_VOICE, 1) && Resolve(u);
-    case kEmphasis: return item(INSERT_EMPHASIS, 10);
-    case kBreak: return item(INSERT_PAUSE, 0);
+    case kS: return EndItem(t, u, code == kP ? INSERT_PARAGRAPH : INSERT_SENTENCE, 1) && Resolve(u);
+    case kSayAs: return EndItem(t, u, INSERT_SAYAS, 100);
+    case kPhoneme: return EndItem(t, u, INSERT_PHONEME, 3);
+    case kSub: return EndItem(t, u, INSERT_SUB, 1);
+    case kVoice: return EndItem(t, u, INSERT_VOICE, 1) && Resolve(u);
+    case kEmphasis: return EndItem(t, u, INSERT_EMPHASIS, 10);
+    case kBreak: return EndItem(t, u, INSERT_PAUSE, 0);
     // The last four append their item in every case.
     case kProsody: return ProsodyEnd(t, u, true, nullptr);
     case kAudio: return Item(t, u, INSERT_AUDIO, 1);

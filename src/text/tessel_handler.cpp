@@ -2,8 +2,6 @@
 // end steps, and the recorded-but-accepted errors.
 #include "text/tessel_handler.h"
 
-#include <cstring>
-
 #include "catalogue/catalogue.h"
 
 namespace vela {
@@ -82,11 +80,7 @@ constexpr ProsodyWords kTesselProsody = {kTesselPitchWords, kTesselRateWords, kT
 constexpr uint32_t kDefaultBackAudioVolume = 50, kMaxBackAudioVolume = 100;
 constexpr uint32_t kBackAudioRepeat = 1000, kBackAudioEnd = 2000;
 
-const ElementRule *FindElement(const char *name) {
-    for (const ElementRule &r : kTesselElements)
-        if (r.name[0] == name[0] && strcmp(r.name, name) == 0) return &r;
-    return nullptr;
-}
+const ElementRule *FindElement(const char *name) { return FindElementRule(kTesselElements, name); }
 
 bool Admits(int32_t parent, int32_t child) {
     if (parent == kUnknown) return true;
@@ -94,7 +88,7 @@ bool Admits(int32_t parent, int32_t child) {
     return (children & B(child)) != 0;
 }
 
-const char *NameOf(int32_t code) { return code >= 0 && code < kDocument ? kTesselElements[code].name : ""; }
+const char *NameOf(int32_t code) { return ElementName(kTesselElements, code); }
 
 }  // namespace
 
@@ -116,9 +110,7 @@ bool CSaxTesselHandler::startElement(const char *qname, const XmlAttributes &att
         AddError({"Unexpected sub element <", qname, ">"});
         if (!HasSegments()) return false;
     }
-    ElementEntry entry = Top();
-    entry.code = code;
-    stack_.push_back(std::move(entry));
+    PushElement(code);
     if (!StartStep(code, atts, t, u)) return false;
     return SkipGapTo(t, u);
 }
@@ -191,11 +183,7 @@ bool CSaxTesselHandler::StartStep(int32_t code, const XmlAttributes &atts, uint3
         if (resolve && !Resolve(t)) return false;
         return Item(t, u, INSERT_VOICE, 0);
     }
-    case kEmphasis: {
-        int32_t level = 1;
-        LookupWord(kEmphasisWords, atts.Value("level"), &level);
-        return Item(t, u, INSERT_EMPHASIS, static_cast<uint32_t>(level));
-    }
+    case kEmphasis: return EmphasisStart(atts, t, u);
     case kBreak: return Item(t, u, INSERT_PAUSE, BreakPause(atts, kTesselStrengthWords, true));
     case kProsody: return ProsodyStart(ReadProsody(atts, kTesselProsody), t, u);
     case kAudio: Expected(atts, "src", element); return ItemWithArgument(t, u, INSERT_AUDIO, 0, atts, "src");
@@ -228,36 +216,31 @@ bool CSaxTesselHandler::StartStep(int32_t code, const XmlAttributes &atts, uint3
 }
 
 bool CSaxTesselHandler::EndStep(int32_t code, uint32_t t, uint32_t u) {
-    const bool span = u > t;
     // Every end item needs an end tag with text of its own.
-    auto item = [&](uint16_t kind, uint32_t value) { return span ? Item(t, u, kind, value) : true; };
     switch (code) {
-    case kSpeak:
-        if (!item(INSERT_SPEAK, 1)) return false;
-        EndLastSegment(u);
-        return true;
+    case kSpeak: return SpeakEnd(t, u);
     case kP:
-    case kParagraph: return item(INSERT_PARAGRAPH, 1) && Resolve(u);
+    case kParagraph: return EndItem(t, u, INSERT_PARAGRAPH, 1) && Resolve(u);
     case kS:
-    case kSentence: return item(INSERT_SENTENCE, 1) && Resolve(u);
+    case kSentence: return EndItem(t, u, INSERT_SENTENCE, 1) && Resolve(u);
     case kSayAs:
-    case kSayAsShort: return item(INSERT_SAYAS, 100);
-    case kPhoneme: return item(INSERT_PHONEME, 3);
-    case kSub: return item(INSERT_SUB, 1);
-    case kVoice: return item(INSERT_VOICE, 1) && Resolve(u);
-    case kEmphasis: return item(INSERT_EMPHASIS, 10);
-    case kBreak: return item(INSERT_PAUSE, 0);
-    case kProsody: return ProsodyEnd(t, u, false, nullptr) && item(INSERT_SKIP, 0);
-    case kAudio: return item(INSERT_AUDIO, 1);
+    case kSayAsShort: return EndItem(t, u, INSERT_SAYAS, 100);
+    case kPhoneme: return EndItem(t, u, INSERT_PHONEME, 3);
+    case kSub: return EndItem(t, u, INSERT_SUB, 1);
+    case kVoice: return EndItem(t, u, INSERT_VOICE, 1) && Resolve(u);
+    case kEmphasis: return EndItem(t, u, INSERT_EMPHASIS, 10);
+    case kBreak: return EndItem(t, u, INSERT_PAUSE, 0);
+    case kProsody: return ProsodyEnd(t, u, false, nullptr) && EndItem(t, u, INSERT_SKIP, 0);
+    case kAudio: return EndItem(t, u, INSERT_AUDIO, 1);
     case kMark:
-    case kDesc: return item(INSERT_SKIP, 1);
-    case kDomain: return item(INSERT_DOMAIN, 1) && Resolve(u);
-    case kPunctuation: return item(INSERT_PUNC, static_cast<uint32_t>(working_.nPuncMode));
-    case kBackAudio: return item(INSERT_BACKAUDIO, kBackAudioEnd);
-    case kPhrase: return item(INSERT_PHRASE, 1);
-    case kWord: return item(INSERT_WORD, 1);
+    case kDesc: return EndItem(t, u, INSERT_SKIP, 1);
+    case kDomain: return EndItem(t, u, INSERT_DOMAIN, 1) && Resolve(u);
+    case kPunctuation: return EndItem(t, u, INSERT_PUNC, static_cast<uint32_t>(working_.nPuncMode));
+    case kBackAudio: return EndItem(t, u, INSERT_BACKAUDIO, kBackAudioEnd);
+    case kPhrase: return EndItem(t, u, INSERT_PHRASE, 1);
+    case kWord: return EndItem(t, u, INSERT_WORD, 1);
     default:  // lexicon, meta, metadata and unknown elements
-        return item(INSERT_UNKNOWN, 1);
+        return EndItem(t, u, INSERT_UNKNOWN, 1);
     }
 }
 
