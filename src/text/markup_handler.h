@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -198,5 +199,18 @@ private:
 // ERR_MARKUP, or ERR_MEMORY; nothing is handed out on failure.
 int32_t RunMarkupHandler(MarkupHandler &handler, const char *buf, uint32_t len, int32_t codePage,
                          TextSegment **ppFirst);
+
+// A reader entry: a Handler built from the conversion's record and run over
+// its text buffer; ERR_MEMORY when the handler cannot be built.
+template <class Handler>
+int32_t ReadMarkupDocument(const char *buf, uint32_t len, const VelaConfig *config, TextSegment **ppFirst) {
+    *ppFirst = nullptr;
+    try {
+        Handler handler(*config);
+        return RunMarkupHandler(handler, buf, len, config->nCodePage, ppFirst);
+    } catch (const std::bad_alloc &) {
+        return ERR_MEMORY;
+    }
+}
 
 }  // namespace vela
