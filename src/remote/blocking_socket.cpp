@@ -129,6 +129,32 @@ int32_t COSBlockingSocket::SelectReadSocket(int64_t nWaitMs) {
     }
 }
 
+namespace {
+
+// The result of a framed receive whose wait for data ended in status; the
+// log line names the receive, but a forced shutdown is logged under
+// VelaRecvHdr for both.
+int32_t WaitFailure(int32_t status, const char *receive) {
+    switch (status) {
+    case E_BLOCK_SOCK_TIMEOUT:
+        LogError("[COSBlockingSocket|%s][ SelectReadSocket() function run error,(E_BLOCK_SOCK_TIMEOUT) .]\n", receive);
+        return -3;
+    case E_BLOCK_SOCK_ERROR:
+        LogError("[COSBlockingSocket|%s][  SelectReadSocket() function run error,(E_BLOCK_SOCK_ERROR) .]\n", receive);
+        return -4;
+    case E_BLOCK_SOCK_FORCEDOWN:
+        LogError(
+            "[COSBlockingSocket|VelaRecvHdr][  SelectReadSocket() function run error,(E_BLOCK_SOCK_FORCEDOWN) .]\n");
+        return -2;
+    default:
+        LogError("[COSBlockingSocket|%s][  SelectReadSocket() function run error!unsupported status(%d) .]\n", receive,
+                 status);
+        return -1;
+    }
+}
+
+}  // namespace
+
 int32_t COSBlockingSocket::WaitReadable() {
     return SelectReadSocket(static_cast<int64_t>(m_nIdleMinutes) * s_idleMinuteMs.load());
 }
@@ -145,40 +171,17 @@ int32_t COSBlockingSocket::VelaRecvHdr(char *pBuf, int32_t nBuffSize, int32_t nH
     if (!m_pRecvBuf || !pBuf || nHeaderLenth <= 0 || nBuffSize < nHeaderLenth || nHeaderLenth > m_nCapacity) return -1;
     while (m_nBuffered < nHeaderLenth) {
         const int32_t status = WaitReadable();
-        switch (status) {
-        case E_BLOCK_SOCK_READABLE: {
-            ssize_t got;
-            do {
-                got = ::recv(m_hSocket, m_pRecvBuf.get() + m_nBuffered, static_cast<size_t>(m_nCapacity - m_nBuffered),
-                             0);
-            } while (got < 0 && errno == EINTR);
-            if (got == 0) return -4;
-            if (got < 0) {
-                LogError("[COSBlockingSocket|VelaRecvHdr][  VelaRecvHdr = %d]\n", static_cast<int>(got));
-                return static_cast<int32_t>(got);
-            }
-            m_nBuffered += static_cast<int32_t>(got);
-            break;
+        if (status != E_BLOCK_SOCK_READABLE) return WaitFailure(status, "VelaRecvHdr");
+        ssize_t got;
+        do {
+            got = ::recv(m_hSocket, m_pRecvBuf.get() + m_nBuffered, static_cast<size_t>(m_nCapacity - m_nBuffered), 0);
+        } while (got < 0 && errno == EINTR);
+        if (got == 0) return -4;
+        if (got < 0) {
+            LogError("[COSBlockingSocket|VelaRecvHdr][  VelaRecvHdr = %d]\n", static_cast<int>(got));
+            return static_cast<int32_t>(got);
         }
-        case E_BLOCK_SOCK_TIMEOUT:
-            LogError(
-                "[COSBlockingSocket|VelaRecvHdr][ SelectReadSocket() function run error,(E_BLOCK_SOCK_TIMEOUT) .]\n");
-            return -3;
-        case E_BLOCK_SOCK_ERROR:
-            LogError(
-                "[COSBlockingSocket|VelaRecvHdr][  SelectReadSocket() function run error,(E_BLOCK_SOCK_ERROR) .]\n");
-            return -4;
-        case E_BLOCK_SOCK_FORCEDOWN:
-            LogError(
-                "[COSBlockingSocket|VelaRecvHdr][  SelectReadSocket() function run error,(E_BLOCK_SOCK_FORCEDOWN) "
-                ".]\n");
-            return -2;
-        default:
-            LogError(
-                "[COSBlockingSocket|VelaRecvHdr][  SelectReadSocket() function run error!unsupported status(%d) .]\n",
-                status);
-            return -1;
-        }
+        m_nBuffered += static_cast<int32_t>(got);
     }
     TakeBuffered(pBuf, nHeaderLenth);
     return nHeaderLenth;
@@ -197,35 +200,13 @@ int32_t COSBlockingSocket::VelaRecvBody(char *pBuf, int32_t nSize) {
     }
     while (m_nBuffered < nSize) {
         const int32_t status = WaitReadable();
-        switch (status) {
-        case E_BLOCK_SOCK_READABLE: {
-            ssize_t got;
-            do {
-                got = ::recv(m_hSocket, m_pRecvBuf.get() + m_nBuffered, static_cast<size_t>(nSize - m_nBuffered), 0);
-            } while (got < 0 && errno == EINTR);
-            if (got <= 0) return -1;
-            m_nBuffered += static_cast<int32_t>(got);
-            break;
-        }
-        case E_BLOCK_SOCK_TIMEOUT:
-            LogError(
-                "[COSBlockingSocket|VelaRecvBody][ SelectReadSocket() function run error,(E_BLOCK_SOCK_TIMEOUT) .]\n");
-            return -3;
-        case E_BLOCK_SOCK_ERROR:
-            LogError(
-                "[COSBlockingSocket|VelaRecvBody][  SelectReadSocket() function run error,(E_BLOCK_SOCK_ERROR) .]\n");
-            return -4;
-        case E_BLOCK_SOCK_FORCEDOWN:
-            LogError(
-                "[COSBlockingSocket|VelaRecvHdr][  SelectReadSocket() function run error,(E_BLOCK_SOCK_FORCEDOWN) "
-                ".]\n");
-            return -2;
-        default:
-            LogError(
-                "[COSBlockingSocket|VelaRecvBody][  SelectReadSocket() function run error!unsupported status(%d) .]\n",
-                status);
-            return -1;
-        }
+        if (status != E_BLOCK_SOCK_READABLE) return WaitFailure(status, "VelaRecvBody");
+        ssize_t got;
+        do {
+            got = ::recv(m_hSocket, m_pRecvBuf.get() + m_nBuffered, static_cast<size_t>(nSize - m_nBuffered), 0);
+        } while (got < 0 && errno == EINTR);
+        if (got <= 0) return -1;
+        m_nBuffered += static_cast<int32_t>(got);
     }
     if (nSize > 0) TakeBuffered(pBuf, nSize);
     return nSize;
