@@ -5,6 +5,7 @@
 #include "playback/play_calls.h"
 
 #include <system_error>
+#include <utility>
 
 #include "runtime/runtime.h"
 #include "log/log_message.h"
@@ -97,8 +98,9 @@ int32_t Stop(PlayRecord &r) {
     return ERR_NONE;
 }
 
-// A start that finds its player being destroyed gives up.
-int32_t Abandon(PlayRecord &r, uint32_t sid, std::shared_ptr<WaveOut> dev) {
+// Undoes a start that cannot go on: the device is closed, the session
+// stopped and the playback ended; code is the start's result.
+int32_t GiveUpStart(PlayRecord &r, uint32_t sid, std::shared_ptr<WaveOut> dev, int32_t code) {
     {
         std::lock_guard<std::mutex> g(r.deviceLock);
         r.device.reset();
@@ -107,7 +109,12 @@ int32_t Abandon(PlayRecord &r, uint32_t sid, std::shared_ptr<WaveOut> dev) {
     PlaySessionStop(sid);
     r.session.store(0);
     EndPlayback(r);
-    return ERR_INVALIDPLAYHANDLE;
+    return code;
+}
+
+// A start that finds its player being destroyed gives up.
+int32_t Abandon(PlayRecord &r, uint32_t sid, std::shared_ptr<WaveOut> dev) {
+    return GiveUpStart(r, sid, std::move(dev), ERR_INVALIDPLAYHANDLE);
 }
 
 int32_t StartSync(PlayRecord &r, uint32_t sid, int32_t bits, int32_t rate) {
@@ -176,15 +183,7 @@ int32_t StartAsync(const PlayRecordPtr &rp, uint32_t sid, int32_t bits, int32_t 
         r.thread = std::thread(PlaybackThread, rp);
         r.loopThread.store(r.thread.get_id());
     } catch (const std::system_error &) {
-        {
-            std::lock_guard<std::mutex> g(r.deviceLock);
-            r.device.reset();
-        }
-        dev.reset();
-        PlaySessionStop(sid);
-        r.session.store(0);
-        EndPlayback(r);
-        return ERR_CREATETHREAD;
+        return GiveUpStart(r, sid, std::move(dev), ERR_CREATETHREAD);
     }
     return ERR_NONE;
 }
