@@ -32,6 +32,18 @@ WindowTable &Windows() {
     return *t;
 }
 
+// The queue owning window hwnd (null when that thread has ended); with
+// erase the window leaves the table. False when there is no such window.
+bool OwnerOf(VelaHwnd hwnd, bool erase, std::shared_ptr<MessageQueue> *owner) {
+    WindowTable &t = Windows();
+    std::lock_guard<std::mutex> g(t.lock);
+    auto it = t.windows.find(hwnd);
+    if (it == t.windows.end()) return false;
+    *owner = it->second.owner.lock();
+    if (erase) t.windows.erase(it);
+    return true;
+}
+
 }  // namespace
 
 VelaHwnd CreateWindow(VelaWndProc proc, uintptr_t userData) {
@@ -47,14 +59,7 @@ VelaHwnd CreateWindow(VelaWndProc proc, uintptr_t userData) {
 
 bool DestroyWindow(VelaHwnd hwnd) {
     std::shared_ptr<MessageQueue> owner;
-    {
-        WindowTable &t = Windows();
-        std::lock_guard<std::mutex> g(t.lock);
-        auto it = t.windows.find(hwnd);
-        if (it == t.windows.end()) return false;
-        owner = it->second.owner.lock();
-        t.windows.erase(it);
-    }
+    if (!OwnerOf(hwnd, true, &owner)) return false;
     if (owner) owner->DropWindow(hwnd);
     return true;
 }
@@ -68,13 +73,7 @@ bool IsWindow(VelaHwnd hwnd) {
 
 bool PostMessage(VelaHwnd hwnd, uint32_t message, uintptr_t wParam, uintptr_t lParam) {
     std::shared_ptr<MessageQueue> owner;
-    {
-        WindowTable &t = Windows();
-        std::lock_guard<std::mutex> g(t.lock);
-        auto it = t.windows.find(hwnd);
-        if (it == t.windows.end()) return false;
-        owner = it->second.owner.lock();
-    }
+    if (!OwnerOf(hwnd, false, &owner)) return false;
     return owner && owner->Post(VelaMsg{hwnd, message, wParam, lParam});
 }
 
