@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catalogue/catalogue.h"
@@ -180,6 +181,32 @@ inline VelaConfig MarkupConfig(int32_t cp, int16_t tagMode, const char *voice = 
     snprintf(c.VoiceID, sizeof c.VoiceID, "%s", voice);
     c.nDomain = 0;
     return c;
+}
+
+// (kind, value) of each item.
+using ItemValues = std::vector<std::pair<uint32_t, int32_t>>;
+inline ItemValues ValuesOf(const std::vector<Item> &items) {
+    ItemValues out;
+    for (const Item &i : items) out.push_back({i.kind, static_cast<int32_t>(i.value)});
+    return out;
+}
+
+// The items of a one-segment list read from a document whose body starts at
+// base, between a speak start tag and its end tag: without the two speak
+// items, positions relative to the body.
+inline std::vector<Item> SpeakBodyItems(const SegmentList &list, uint32_t base, const std::string &body) {
+    if (!list) return {};
+    EXPECT_EQ(list->pNext, nullptr) << body;
+    std::vector<Item> items = Items(list.get());
+    EXPECT_GE(items.size(), 2u);
+    if (items.size() < 2) return {};
+    items.erase(items.begin());
+    items.pop_back();
+    for (Item &i : items) {
+        i.pos -= base;
+        if (i.argPos != vela::kNoArgument) i.argPos -= base;
+    }
+    return items;
 }
 
 // The segments of a list in order.

@@ -26,26 +26,7 @@ std::vector<Item> BodyItems(const std::string &body, const VelaConfig &cfg, int3
     int32_t code = -1;
     SegmentList list = Convert(kSpeak + body + "</speak>", cfg, &code);
     if (rc) *rc = code;
-    if (!list) return {};
-    EXPECT_EQ(list->pNext, nullptr) << body;
-    std::vector<Item> items = Items(list.get());
-    EXPECT_GE(items.size(), 2u);
-    if (items.size() < 2) return {};
-    items.erase(items.begin());
-    items.pop_back();
-    const auto base = static_cast<uint32_t>(kSpeak.size());
-    for (Item &i : items) {
-        i.pos -= base;
-        if (i.argPos != N) i.argPos -= base;
-    }
-    return items;
-}
-
-// (kind, value) of the body's items.
-std::vector<std::pair<uint32_t, int32_t>> Values(const std::vector<Item> &items) {
-    std::vector<std::pair<uint32_t, int32_t>> out;
-    for (const Item &i : items) out.push_back({i.kind, static_cast<int32_t>(i.value)});
-    return out;
+    return SpeakBodyItems(list, static_cast<uint32_t>(kSpeak.size()), body);
 }
 
 TEST_F(SsmlReader, SpeakWithTextIsOneSegmentFromTheSpeakTag) {
@@ -182,7 +163,7 @@ TEST_F(SsmlReader, BreakPauses) {
     };
     for (const Case &c : cases) {
         const std::string body = std::string("<break ") + c.attrs + "/>";
-        EXPECT_EQ(Values(BodyItems(body, MarkupConfig(65001, 2))),
+        EXPECT_EQ(ValuesOf(BodyItems(body, MarkupConfig(65001, 2))),
                   (std::vector<std::pair<uint32_t, int32_t>>{{INSERT_PAUSE, c.pause}}))
             << body;
     }
@@ -224,7 +205,7 @@ TEST_F(SsmlReader, ProsodyValuesAndTheirRestore) {
     cfg.nPitch = cfg.nSpeed = cfg.nVolume = 2;
     for (const Case &c : cases) {
         const std::string body = std::string("<prosody ") + c.attrs + ">x</prosody>";
-        auto items = Values(BodyItems(body, cfg));
+        auto items = ValuesOf(BodyItems(body, cfg));
         // The end tag restores each changed value to 2, or is a skip.
         std::vector<std::pair<uint32_t, int32_t>> expected = c.start;
         for (const auto &kv : c.start) expected.push_back({kv.first, kv.first == INSERT_SKIP ? 0 : 2});
@@ -286,7 +267,7 @@ TEST_F(SsmlReader, SayAsReadingClasses) {
     };
     for (const Case &c : cases) {
         const std::string body = std::string("<say-as ") + c.attrs + "/>";
-        EXPECT_EQ(Values(BodyItems(body, MarkupConfig(65001, 2))),
+        EXPECT_EQ(ValuesOf(BodyItems(body, MarkupConfig(65001, 2))),
                   (std::vector<std::pair<uint32_t, int32_t>>{{INSERT_SAYAS, c.readingClass}}))
             << body;
     }

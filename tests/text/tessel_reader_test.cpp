@@ -27,26 +27,7 @@ std::vector<Item> BodyItems(const std::string &body, const VelaConfig &cfg) {
     int32_t rc = -1;
     SegmentList list = Convert(kSpeak + body + kEnd, cfg, &rc);
     EXPECT_EQ(rc, ERR_NONE) << body;
-    if (!list) return {};
-    EXPECT_EQ(list->pNext, nullptr) << body;
-    std::vector<Item> items = Items(list.get());
-    EXPECT_GE(items.size(), 2u);
-    if (items.size() < 2) return {};
-    items.erase(items.begin());
-    items.pop_back();
-    const auto base = static_cast<uint32_t>(kSpeak.size());
-    for (Item &i : items) {
-        i.pos -= base;
-        if (i.argPos != N) i.argPos -= base;
-    }
-    return items;
-}
-
-using Values = std::vector<std::pair<uint32_t, int32_t>>;
-Values ValuesOf(const std::vector<Item> &items) {
-    Values out;
-    for (const Item &i : items) out.push_back({i.kind, static_cast<int32_t>(i.value)});
-    return out;
+    return SpeakBodyItems(list, static_cast<uint32_t>(kSpeak.size()), body);
 }
 
 // The errors the handler records for a document, and the reader's result.
@@ -67,7 +48,7 @@ std::vector<std::string> Errors(const std::string &doc, int32_t *rc) {
 TEST_F(TesselReader, ElementValues) {
     struct Case {
         std::string body;
-        Values values;
+        ItemValues values;
     };
     const Case cases[] = {
         {"<break strength=\"large\"/>", {{INSERT_PAUSE, 2000}}},
