@@ -209,6 +209,14 @@ inline std::vector<Item> SpeakBodyItems(const SegmentList &list, uint32_t base, 
     return items;
 }
 
+// A document the reader of tagMode refuses: ERR_MARKUP and no list.
+inline void ExpectRefused(const std::string &doc, int16_t tagMode) {
+    int32_t rc = -1;
+    SegmentList list = Convert(doc, MarkupConfig(65001, tagMode), &rc);
+    EXPECT_EQ(rc, ERR_MARKUP) << doc;
+    EXPECT_EQ(list, nullptr) << doc;
+}
+
 // The segments of a list in order.
 inline std::vector<const TextSegment *> Segments(const TextSegment *first) {
     std::vector<const TextSegment *> out;

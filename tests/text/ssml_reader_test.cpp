@@ -545,12 +545,7 @@ TEST_F(SsmlReader, NotWellFormedDocumentsFailAndLeaveNothing) {
         kSpeak + "x",
         kSpeak + "x</speak><speak/>",
     };
-    for (const std::string &doc : docs) {
-        int32_t rc = -1;
-        SegmentList list = Convert(doc, MarkupConfig(65001, 2), &rc);
-        EXPECT_EQ(rc, ERR_MARKUP) << doc;
-        EXPECT_EQ(list, nullptr) << doc;
-    }
+    for (const std::string &doc : docs) ExpectRefused(doc, 2);
 }
 
 TEST_F(SsmlReader, AutomaticModeTriesSsmlThenTesselThenInlineTags) {

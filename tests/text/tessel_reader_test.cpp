@@ -177,12 +177,7 @@ TEST_F(TesselReader, RootErrorsFailTheDocument) {
     const std::string docs[] = {
         "<foo><speak/></foo>", "<p xml:lang=\"zh\">x</p>", "<Speak>x</Speak>", kSpeak + "<p>x</speak>", "just text",
     };
-    for (const std::string &doc : docs) {
-        int32_t rc = -1;
-        SegmentList list = Convert(doc, MarkupConfig(65001, 4), &rc);
-        EXPECT_EQ(rc, ERR_MARKUP) << doc;
-        EXPECT_EQ(list, nullptr) << doc;
-    }
+    for (const std::string &doc : docs) ExpectRefused(doc, 4);
 }
 
 TEST_F(TesselReader, DomainChangesStartSegments) {
