@@ -111,12 +111,7 @@ protected:
     }
 
     void WriteCatalogue() {
-        WriteFile(lib_.file("_Define_/lang.LID"),
-                  "<LanguageDef><Language><Value>1033</Value><Name>English</Name><EnglishName>English</EnglishName>"
-                  "<XMLLang>en;en-US</XMLLang></Language></LanguageDef>");
-        WriteFile(lib_.file("_Define_/dom.DID"),
-                  "<DomainDef><Domain><Value>0</Value><Name>General</Name><EnglishName>General</EnglishName>"
-                  "</Domain></DomainDef>");
+        WriteEnglishGeneralDefinitions(lib_);
         const std::pair<const char *, const char *> voices[] = {{kShortVoice, ""},
                                                                 {kLongVoice, "samples=1600"},
                                                                 {kSilentVoice, "samples=0"},

@@ -31,17 +31,6 @@ constexpr const char *kVoiceB = "11111111-2222-3333-4444-5555555555B2";
 constexpr const char *kVoiceC = "11111111-2222-3333-4444-5555555555C3";
 constexpr const char *kUnknownVoice = "99999999-2222-3333-4444-555555555599";
 
-// The definitions every session catalogue needs: English (1033) and the
-// General domain (0), under <dir>/_Define_.
-inline void WriteEnglishGeneralDefinitions(const TempDir &dir) {
-    WriteFile(dir.file("_Define_/lang.LID"),
-              "<LanguageDef><Language><Value>1033</Value><Name>English</Name><EnglishName>English</EnglishName>"
-              "<XMLLang>en;en-US</XMLLang></Language></LanguageDef>");
-    WriteFile(dir.file("_Define_/dom.DID"),
-              "<DomainDef><Domain><Value>0</Value><Name>General</Name><EnglishName>General</EnglishName>"
-              "</Domain></DomainDef>");
-}
-
 inline VelaGuid Guid(const char *text) {
     VelaGuid g{};
     EXPECT_TRUE(vela::ParseGuidText(text, &g)) << text;

@@ -50,4 +50,13 @@ bool FileExists(const std::string &path) {
     return fs::exists(path, ec);
 }
 
+void WriteEnglishGeneralDefinitions(const TempDir &dir) {
+    WriteFile(dir.file("_Define_/lang.LID"),
+              "<LanguageDef><Language><Value>1033</Value><Name>English</Name><EnglishName>English</EnglishName>"
+              "<XMLLang>en;en-US</XMLLang></Language></LanguageDef>");
+    WriteFile(dir.file("_Define_/dom.DID"),
+              "<DomainDef><Domain><Value>0</Value><Name>General</Name><EnglishName>General</EnglishName>"
+              "</Domain></DomainDef>");
+}
+
 }  // namespace vela_test

@@ -1,5 +1,6 @@
-// Small helpers for tests: a temporary directory that removes itself, and
-// whole-file reads and writes.
+// Small helpers for tests: a temporary directory that removes itself,
+// whole-file reads and writes, and the definition files of a minimal
+// catalogue.
 #pragma once
 
 #include <string>
@@ -28,5 +29,9 @@ void WriteFile(const std::string &path, const std::string &bytes);
 std::string ReadFile(const std::string &path);
 bool FileExists(const std::string &path);
 void MakeDirs(const std::string &path);
+
+// The definitions every test catalogue needs: English (1033) and the
+// General domain (0), under <dir>/_Define_.
+void WriteEnglishGeneralDefinitions(const TempDir &dir);
 
 }  // namespace vela_test
