@@ -16,6 +16,7 @@
 
 #include "platform/wave_out.h"
 #include "test_support.h"
+#include "wave_file_util.h"
 
 using namespace vela;
 using namespace vela_test;
@@ -81,15 +82,6 @@ private:
     std::string raw_;
 };
 
-std::string CaptureSamples(const std::string &path, SF_INFO *info) {
-    SNDFILE *f = sf_open(path.c_str(), SFM_READ, info);
-    if (!f) return "";
-    std::string bytes(static_cast<size_t>(info->frames) * 2, '\0');
-    sf_read_raw(f, bytes.data(), static_cast<sf_count_t>(bytes.size()));
-    sf_close(f);
-    return bytes;
-}
-
 class WaveOutBackends : public ::testing::TestWithParam<std::string> {
 protected:
     // ALSA's null PCM takes audio as fast as it is written: only the paced
@@ -128,7 +120,7 @@ TEST_P(WaveOutBackends, BlocksCompleteInOrder) {
     EXPECT_EQ(done.Count(), 3u);
     if (GetParam() == "capture") {
         SF_INFO info{};
-        EXPECT_EQ(CaptureSamples(dir_.file("out.wav"), &info), Joined(blocks));
+        EXPECT_EQ(ReadWaveSamples(dir_.file("out.wav"), &info), Joined(blocks));
         EXPECT_EQ(info.samplerate, 16000);
         EXPECT_EQ(info.channels, 1);
     }
@@ -175,7 +167,7 @@ TEST_P(WaveOutBackends, PauseHoldsAndRestartGoesOn) {
     // Nothing was lost or doubled by the pause.
     if (GetParam() == "capture") {
         SF_INFO info{};
-        EXPECT_EQ(CaptureSamples(dir_.file("out.wav"), &info), Joined(blocks));
+        EXPECT_EQ(ReadWaveSamples(dir_.file("out.wav"), &info), Joined(blocks));
     }
 }
 

@@ -19,6 +19,7 @@
 
 #include "lib_harness.h"
 #include "test_engine_signal.h"
+#include "wave_file_util.h"
 
 namespace vela_test {
 
@@ -86,15 +87,6 @@ private:
     std::condition_variable cv_;
     std::vector<Note> notes_;
 };
-
-inline std::string ReadWaveSamples(const std::string &path, SF_INFO *info) {
-    SNDFILE *f = sf_open(path.c_str(), SFM_READ, info);
-    if (!f) return "";
-    std::string bytes(static_cast<size_t>(info->frames) * 2, '\0');
-    sf_read_raw(f, bytes.data(), static_cast<sf_count_t>(bytes.size()));
-    sf_close(f);
-    return bytes;
-}
 
 class PlaybackTest : public ::testing::Test {
 protected:
