@@ -13,6 +13,7 @@
 #include "base/guid.h"
 #include "catalogue/catalogue.h"
 #include "log/log_message.h"
+#include "log_capture.h"
 #include "platform/module_path.h"
 #include "runtime/runtime.h"
 #include "test_support.h"
@@ -42,24 +43,6 @@ public:
 private:
     void Place(const std::string &from, const std::string &to) { Place(from, to, dir_.path()); }
     TempDir dir_;
-};
-
-// Routes the library's messages (all levels) to a temporary file.
-class LogCapture {
-public:
-    LogCapture() : name_(dir_.file("vela.log")) {
-        vela::LogInit(&vela::LibraryLog());
-        vela::LogSetFileName(&vela::LibraryLog(), name_.c_str());
-        vela::LogSetLevel(&vela::LibraryLog(), 0);
-        vela::SetConfiguredLog(name_.c_str(), 3);
-    }
-    ~LogCapture() { vela::SetConfiguredLog("", 0); }
-    std::string Text() const { return ReadFile(name_); }
-    bool Contains(const std::string &s) const { return Text().find(s) != std::string::npos; }
-
-private:
-    TempDir dir_;
-    std::string name_;
 };
 
 // Vela.cfg in the module directory, removed again on destruction.

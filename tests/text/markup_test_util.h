@@ -15,6 +15,7 @@
 #include "catalogue/catalogue.h"
 #include "base/guid.h"
 #include "log/log_message.h"
+#include "log_capture.h"
 #include "test_support.h"
 #include "text_test_util.h"
 
@@ -156,23 +157,6 @@ private:
         snprintf(d.szEnglishName, sizeof d.szEnglishName, "%s", english);
         vela::TheCatalogue().domains.push_back(d);
     }
-};
-
-// Routes the library's messages (all levels) to a temporary file.
-class MarkupLog {
-public:
-    MarkupLog() : name_(dir_.file("vela.log")) {
-        vela::LogInit(&vela::LibraryLog());
-        vela::LogSetFileName(&vela::LibraryLog(), name_.c_str());
-        vela::LogSetLevel(&vela::LibraryLog(), 0);
-        vela::SetConfiguredLog(name_.c_str(), 3);
-    }
-    ~MarkupLog() { vela::SetConfiguredLog("", 0); }
-    std::string Text() const { return ReadFile(name_); }
-
-private:
-    TempDir dir_;
-    std::string name_;
 };
 
 // A settings record for markup: the code page, the reader mode, voice Lan.

@@ -515,7 +515,7 @@ TEST_F(SsmlReader, RefusalsHaveTheirMessages) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.doc);
-        MarkupLog log;
+        LogCapture log;
         const VelaConfig cfg = MarkupConfig(65001, 2);
         int32_t rc = -1;
         SegmentList list = Convert(c.doc, cfg, &rc);

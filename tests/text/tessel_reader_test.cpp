@@ -144,7 +144,7 @@ TEST_F(TesselReader, RecordedErrorsDoNotStopTheDocument) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.doc);
-        MarkupLog log;
+        LogCapture log;
         int32_t rc = -1;
         EXPECT_EQ(Errors(c.doc, &rc), c.errors);
         EXPECT_EQ(rc, ERR_NONE);
