@@ -15,11 +15,6 @@ namespace {
 using namespace vela_test;
 using Clock = std::chrono::steady_clock;
 
-Script With(Script head, std::initializer_list<Step> tail) {
-    head.insert(head.end(), tail.begin(), tail.end());
-    return head;
-}
-
 class HostileServer : public RemoteFixture {
 protected:
     void TearDown() override {

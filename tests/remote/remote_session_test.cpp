@@ -19,11 +19,6 @@ Bytes Audio(size_t n, uint8_t seed) {
     return a;
 }
 
-Script With(Script head, std::initializer_list<Step> tail) {
-    head.insert(head.end(), tail.begin(), tail.end());
-    return head;
-}
-
 class RemoteSessionTest : public RemoteFixture {
 protected:
     void SetUp() override {

@@ -132,6 +132,11 @@ Step ReadToEnd() { return {Step::ReadToEnd, {}, 0}; }
 
 Script SessionOpening() { return {Send(ConnectReply()), Read(), Send(CodeReply(0x4001, 0)), Read()}; }
 
+Script With(Script head, std::initializer_list<Step> tail) {
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+}
+
 ScriptServer::ScriptServer(std::vector<Script> scripts) : scripts_(std::move(scripts)) {
     listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
     const int on = 1;

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -53,6 +54,9 @@ using Script = std::vector<Step>;
 // The usual opening of a session connection: RSP_CONNECT, read
 // CMD_SETCONFIG, RSP_SETCONFIG 0, read CMD_TEXT.
 Script SessionOpening();
+
+// head followed by the steps of tail.
+Script With(Script head, std::initializer_list<Step> tail);
 
 class ScriptServer {
 public:
