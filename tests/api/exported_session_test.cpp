@@ -15,8 +15,7 @@ void WriteCatalogue(const TempDir &dir) {
     WriteEnglishGeneralDefinitions(dir);
     for (const auto &v : {std::make_pair(kVoiceA, "Anna"), std::make_pair(kVoiceB, "Bert")}) {
         WriteFile(dir.file(std::string("voices/") + v.second + ".VID"),
-                  std::string("<Voice><GUID>") + v.first + "</GUID><Name>" + v.second +
-                      "</Name><Language>English</Language><DLL>" + VELA_TEST_ENGINE + "</DLL></Voice>");
+                  EnglishVoiceDefinition(v.first, v.second, VELA_TEST_ENGINE));
     }
     WriteFile(dir.file("preload.lst"), "\nbert\nNobody\n");
 }

@@ -111,10 +111,8 @@ protected:
         int n = 0;
         for (const auto &v : voices) {
             const std::string name = "V" + std::to_string(++n);
-            WriteFile(lib_.file("voices/" + name + ".VID"), std::string("<Voice><GUID>") + v.first + "</GUID><Name>" +
-                                                                name + "</Name><Language>English</Language><DLL>" +
-                                                                VELA_TEST_ENGINE + "</DLL><ExtraInfo>" + v.second +
-                                                                "</ExtraInfo></Voice>");
+            WriteFile(lib_.file("voices/" + name + ".VID"),
+                      EnglishVoiceDefinition(v.first, name, VELA_TEST_ENGINE, v.second));
         }
     }
 

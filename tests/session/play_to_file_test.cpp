@@ -73,10 +73,9 @@ protected:
         WriteEnglishGeneralDefinitions(lib_);
         const std::pair<const char *, const char *> voices[] = {{kVoiceA, "Anna"}, {kVoiceC, "Cleo"}};
         for (const auto &v : voices) {
-            WriteFile(lib_.file(std::string("voices/") + v.second + ".VID"),
-                      std::string("<Voice><GUID>") + v.first + "</GUID><Name>" + v.second +
-                          "</Name><Language>English</Language><DLL>" + VELA_TEST_ENGINE + "</DLL><ExtraInfo>" +
-                          (v.first == kVoiceC ? "fail-start" : "") + "</ExtraInfo></Voice>");
+            WriteFile(
+                lib_.file(std::string("voices/") + v.second + ".VID"),
+                EnglishVoiceDefinition(v.first, v.second, VELA_TEST_ENGINE, v.first == kVoiceC ? "fail-start" : ""));
         }
         ASSERT_EQ(VELA_FN(h_, Vela_Init)(lib_.path().c_str()), ERR_NONE);
         ASSERT_EQ(VELA_FN(h_, Vela_Get)(&cfg_), ERR_NONE);

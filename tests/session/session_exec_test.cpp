@@ -232,9 +232,7 @@ TEST(ExportedSessionExec, AsynchronousStopMidwayEndsBeforeTheStopReturns) {
     ASSERT_TRUE(h.loaded());
     TempDir lib;
     WriteEnglishGeneralDefinitions(lib);
-    WriteFile(lib.file("voices/Anna.VID"), std::string("<Voice><GUID>") + kVoiceA +
-                                               "</GUID><Name>Anna</Name><Language>English</Language><DLL>" +
-                                               VELA_TEST_ENGINE + "</DLL><ExtraInfo>block=1</ExtraInfo></Voice>");
+    WriteFile(lib.file("voices/Anna.VID"), EnglishVoiceDefinition(kVoiceA, "Anna", VELA_TEST_ENGINE, "block=1"));
     ASSERT_EQ(VELA_FN(h, Vela_Init)(lib.path().c_str()), ERR_NONE);
     VelaConfig cfg{};
     ASSERT_EQ(VELA_FN(h, Vela_Get)(&cfg), ERR_NONE);

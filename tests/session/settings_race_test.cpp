@@ -43,9 +43,7 @@ TEST(SettingsRace, CodePageSwitchedBesideSessionStarts) {
     ASSERT_TRUE(h.loaded());
     TempDir lib;
     WriteEnglishGeneralDefinitions(lib);
-    WriteFile(lib.file("voices/anna.VID"), std::string("<Voice><GUID>") + kVoiceA +
-                                               "</GUID><Name>Anna</Name><Language>English</Language><DLL>" +
-                                               VELA_TEST_ENGINE + "</DLL></Voice>");
+    WriteFile(lib.file("voices/anna.VID"), EnglishVoiceDefinition(kVoiceA, "Anna", VELA_TEST_ENGINE));
     ASSERT_EQ(VELA_FN(h, Vela_Init)(lib.path().c_str()), ERR_NONE);
     auto set = VELA_FN(h, Vela_Set);
     auto get = VELA_FN(h, Vela_Get);

@@ -51,17 +51,12 @@ auto ReturnsInTime(const std::vector<std::string> &fifos, Fn call) -> decltype(c
     return result.get();
 }
 
-std::string VoiceDefinition(const char *guid, const char *name, const std::string &engine) {
-    return std::string("<Voice><GUID>") + guid + "</GUID><Name>" + name + "</Name><Language>English</Language><DLL>" +
-           engine + "</DLL></Voice>";
-}
-
 // A voice directory with one voice on the test engine.
 struct VoiceDir {
     TempDir lib;
     explicit VoiceDir(const std::string &engine = VELA_TEST_ENGINE) {
         WriteEnglishGeneralDefinitions(lib);
-        WriteFile(lib.file("voices/anna.VID"), VoiceDefinition(kVoiceA, "Anna", engine));
+        WriteFile(lib.file("voices/anna.VID"), EnglishVoiceDefinition(kVoiceA, "Anna", engine));
     }
 };
 

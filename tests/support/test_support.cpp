@@ -59,4 +59,12 @@ void WriteEnglishGeneralDefinitions(const TempDir &dir) {
               "</Domain></DomainDef>");
 }
 
+std::string EnglishVoiceDefinition(const std::string &guid, const std::string &name, const std::string &dll,
+                                   const char *extra) {
+    std::string text =
+        "<Voice><GUID>" + guid + "</GUID><Name>" + name + "</Name><Language>English</Language><DLL>" + dll + "</DLL>";
+    if (extra) text = text + "<ExtraInfo>" + extra + "</ExtraInfo>";
+    return text + "</Voice>";
+}
+
 }  // namespace vela_test

@@ -33,5 +33,9 @@ void MakeDirs(const std::string &path);
 // The definitions every test catalogue needs: English (1033) and the
 // General domain (0), under <dir>/_Define_.
 void WriteEnglishGeneralDefinitions(const TempDir &dir);
+// The definition file of an English voice served by the engine library dll;
+// extra, when given, becomes its ExtraInfo element.
+std::string EnglishVoiceDefinition(const std::string &guid, const std::string &name, const std::string &dll,
+                                   const char *extra = nullptr);
 
 }  // namespace vela_test
