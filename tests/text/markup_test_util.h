@@ -193,6 +193,11 @@ inline std::vector<Item> SpeakBodyItems(const SegmentList &list, uint32_t base, 
     return items;
 }
 
+// A word (in UTF-8) that code page cp can hold.
+inline std::string WordFor(int32_t cp) {
+    return cp == 1252 ? "caf\xC3\xA9" : cp == 932 ? "\xE3\x82\xBD" : cp == 949 ? "\xED\x95\x9C" : "\xE4\xB8\xAD";
+}
+
 // A document the reader of tagMode refuses: ERR_MARKUP and no list.
 inline void ExpectRefused(const std::string &doc, int16_t tagMode) {
     int32_t rc = -1;

@@ -410,10 +410,7 @@ TEST_F(SsmlReader, TheSameDocumentInEveryCodePage) {
     for (int32_t cp : kAllCodePages) {
         SCOPED_TRACE(cp);
         // Text each code page can hold.
-        const std::string word = cp == 1252  ? "caf\xC3\xA9"
-                                 : cp == 932 ? "\xE3\x82\xBD"
-                                 : cp == 949 ? "\xED\x95\x9C"
-                                             : "\xE4\xB8\xAD";
+        const std::string word = WordFor(cp);
         Doc d(cp);
         const std::string speakTag = "<speak version=\"1.0\" xml:lang=\"zh-CN\">";
         const size_t speak = d.Add(speakTag);

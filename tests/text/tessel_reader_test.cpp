@@ -223,10 +223,7 @@ TEST_F(TesselReader, DomainChangesStartSegments) {
 TEST_F(TesselReader, BackgroundAudioInEveryCodePage) {
     for (int32_t cp : kAllCodePages) {
         SCOPED_TRACE(cp);
-        const std::string word = cp == 1252  ? "caf\xC3\xA9"
-                                 : cp == 932 ? "\xE3\x82\xBD"
-                                 : cp == 949 ? "\xED\x95\x9C"
-                                             : "\xE4\xB8\xAD";
+        const std::string word = WordFor(cp);
         Doc d(cp);
         d.Add("<speak>");
         const std::string tag = "<backaudio src=\"" + word + ".wav\" volume=\"80\" repeat=\"no\">";
