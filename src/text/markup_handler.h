@@ -53,6 +53,30 @@ struct ProsodyValues {
     bool operator==(const ProsodyValues &o) const { return pitch == o.pitch && speed == o.speed && volume == o.volume; }
 };
 
+// Codes of the SSML elements: the first rows, in this order, of both
+// readers' element tables (the Tessel reader's own elements follow kCount).
+namespace ssml_code {
+enum : int32_t {
+    kSpeak = 0,
+    kLexicon,
+    kMeta,
+    kMetadata,
+    kP,
+    kS,
+    kSayAs,
+    kPhoneme,
+    kSub,
+    kVoice,
+    kEmphasis,
+    kBreak,
+    kProsody,
+    kAudio,
+    kMark,
+    kDesc,
+    kCount,
+};
+}  // namespace ssml_code
+
 // Element table row: name, code, and the codes of the children it admits
 // (bit c for code c).
 struct ElementRule {

@@ -10,25 +10,8 @@
 namespace vela {
 namespace {
 
-enum SsmlCode : int32_t {
-    kSpeak = 0,
-    kLexicon,
-    kMeta,
-    kMetadata,
-    kP,
-    kS,
-    kSayAs,
-    kPhoneme,
-    kSub,
-    kVoice,
-    kEmphasis,
-    kBreak,
-    kProsody,
-    kAudio,
-    kMark,
-    kDesc,
-    kDocument,  // below the document element
-};
+using namespace ssml_code;
+constexpr int32_t kDocument = kCount;  // below the document element
 
 constexpr uint32_t kInline = ElementBit(kSayAs) | ElementBit(kPhoneme) | ElementBit(kSub) | ElementBit(kVoice) |
                              ElementBit(kEmphasis) | ElementBit(kBreak) | ElementBit(kProsody) | ElementBit(kAudio) |

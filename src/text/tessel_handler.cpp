@@ -7,25 +7,10 @@
 namespace vela {
 namespace {
 
+using namespace ssml_code;
 enum TesselCode : int32_t {
     kUnknown = -1,  // an element not in the table, read after the root
-    kSpeak = 0,
-    kLexicon,
-    kMeta,
-    kMetadata,
-    kP,
-    kS,
-    kSayAs,
-    kPhoneme,
-    kSub,
-    kVoice,
-    kEmphasis,
-    kBreak,
-    kProsody,
-    kAudio,
-    kMark,
-    kDesc,
-    kParagraph,
+    kParagraph = kCount,
     kSentence,
     kSayAsShort,
     kDomain,
