@@ -159,6 +159,14 @@ int32_t COSBlockingSocket::WaitReadable() {
     return SelectReadSocket(static_cast<int64_t>(m_nIdleMinutes) * s_idleMinuteMs.load());
 }
 
+ssize_t COSBlockingSocket::RecvBuffered(size_t room) {
+    ssize_t got;
+    do {
+        got = ::recv(m_hSocket, m_pRecvBuf.get() + m_nBuffered, room, 0);
+    } while (got < 0 && errno == EINTR);
+    return got;
+}
+
 void COSBlockingSocket::TakeBuffered(char *pBuf, int32_t n) {
     memcpy(pBuf, m_pRecvBuf.get(), static_cast<size_t>(n));
     m_nBuffered -= n;
@@ -172,10 +180,7 @@ int32_t COSBlockingSocket::VelaRecvHdr(char *pBuf, int32_t nBuffSize, int32_t nH
     while (m_nBuffered < nHeaderLenth) {
         const int32_t status = WaitReadable();
         if (status != E_BLOCK_SOCK_READABLE) return WaitFailure(status, "VelaRecvHdr");
-        ssize_t got;
-        do {
-            got = ::recv(m_hSocket, m_pRecvBuf.get() + m_nBuffered, static_cast<size_t>(m_nCapacity - m_nBuffered), 0);
-        } while (got < 0 && errno == EINTR);
+        const ssize_t got = RecvBuffered(static_cast<size_t>(m_nCapacity - m_nBuffered));
         if (got == 0) return -4;
         if (got < 0) {
             LogError("[COSBlockingSocket|VelaRecvHdr][  VelaRecvHdr = %d]\n", static_cast<int>(got));
@@ -201,10 +206,7 @@ int32_t COSBlockingSocket::VelaRecvBody(char *pBuf, int32_t nSize) {
     while (m_nBuffered < nSize) {
         const int32_t status = WaitReadable();
         if (status != E_BLOCK_SOCK_READABLE) return WaitFailure(status, "VelaRecvBody");
-        ssize_t got;
-        do {
-            got = ::recv(m_hSocket, m_pRecvBuf.get() + m_nBuffered, static_cast<size_t>(nSize - m_nBuffered), 0);
-        } while (got < 0 && errno == EINTR);
+        const ssize_t got = RecvBuffered(static_cast<size_t>(nSize - m_nBuffered));
         if (got <= 0) return -1;
         m_nBuffered += static_cast<int32_t>(got);
     }

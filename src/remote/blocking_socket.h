@@ -6,6 +6,7 @@
 #pragma once
 
 #include <netinet/in.h>
+#include <sys/types.h>
 
 #include <atomic>
 #include <chrono>
@@ -86,6 +87,9 @@ public:
 private:
     // Waits for data as the framed receives do: 0 or a status.
     int32_t WaitReadable();
+    // One receive of at most room bytes behind the buffered ones (retried
+    // when a signal interrupts it): recv's result; the caller counts them.
+    ssize_t RecvBuffered(size_t room);
     // Hands out the first n buffered bytes.
     void TakeBuffered(char *pBuf, int32_t n);
 
