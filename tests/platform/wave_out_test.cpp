@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/wave_out.h"
+#include "alsa_tap.h"
 #include "test_support.h"
 #include "wave_file_util.h"
 
@@ -58,29 +59,6 @@ std::string Joined(const std::vector<std::vector<uint8_t>> &blocks) {
     for (const auto &b : blocks) all.append(b.begin(), b.end());
     return all;
 }
-
-// A private ALSA configuration: the system one with pcm.tap appended, a
-// file plug-in over null writing raw bytes to `raw`.
-class AlsaTap {
-public:
-    AlsaTap() {
-        raw_ = dir_.file("tap.raw");
-        const std::string conf = dir_.file("alsa.conf");
-        WriteFile(conf, ReadFile("/usr/share/alsa/alsa.conf") + "\npcm.tap { type file; slave.pcm \"null\"; file \"" +
-                            raw_ + "\"; format \"raw\" }\n");
-        setenv("ALSA_CONFIG_PATH", conf.c_str(), 1);
-        snd_config_update_free_global();
-    }
-    ~AlsaTap() {
-        unsetenv("ALSA_CONFIG_PATH");
-        snd_config_update_free_global();
-    }
-    std::string Bytes() const { return ReadFile(raw_); }
-
-private:
-    TempDir dir_;
-    std::string raw_;
-};
 
 class WaveOutBackends : public ::testing::TestWithParam<std::string> {
 protected:

@@ -1,10 +1,9 @@
 // Players on the ALSA backend without a sound card: ALSA's own null PCM,
 // and a PCM of ALSA's file plug-in over null from a private configuration,
 // whose file shows the bytes the backend handed to ALSA.
-#include <alsa/asoundlib.h>
+#include <optional>
 
-#include <cstdlib>
-
+#include "alsa_tap.h"
 #include "playback_fixture.h"
 
 namespace vela_test {
@@ -13,21 +12,14 @@ namespace {
 class AlsaPlayback : public PlaybackTest {
 protected:
     void SetUp() override {
-        raw_ = conf_.file("tap.raw");
-        const std::string conf = conf_.file("alsa.conf");
-        WriteFile(conf, ReadFile("/usr/share/alsa/alsa.conf") + "\npcm.tap { type file; slave.pcm \"null\"; file \"" +
-                            raw_ + "\"; format \"raw\" }\n");
-        setenv("ALSA_CONFIG_PATH", conf.c_str(), 1);
-        snd_config_update_free_global();
+        tap_.emplace();
         PlaybackTest::SetUp();
     }
     void TearDown() override {
         PlaybackTest::TearDown();
-        unsetenv("ALSA_CONFIG_PATH");
-        snd_config_update_free_global();
+        tap_.reset();
     }
-    TempDir conf_;
-    std::string raw_;
+    std::optional<AlsaTap> tap_;
 };
 
 TEST_F(AlsaPlayback, NullPcmPlaysTheWholeText) {
@@ -52,7 +44,7 @@ TEST_F(AlsaPlayback, FilePluginReceivesTheSessionsAudio) {
     ASSERT_TRUE(notes.WaitForCode(NOTIFY_END));
     ASSERT_TRUE(WaitIdle(p));
     EXPECT_EQ(notes.All().back(), (Note{NOTIFY_END, 0}));
-    EXPECT_EQ(ReadFile(raw_), reference);
+    EXPECT_EQ(tap_->Bytes(), reference);
 }
 
 }  // namespace
