@@ -38,6 +38,17 @@ Script TwoBlocks(const Bytes &a, const Bytes &b) {
 }
 
 struct Seen {
+    // Records a notification with the bytes it carries (none but data's).
+    void Note(uint32_t code, uint32_t param, const void *data, uint32_t len) {
+        std::lock_guard<std::mutex> lock(m);
+        codes.push_back(code);
+        params.push_back(param);
+        if (data) {
+            const auto *p = static_cast<const uint8_t *>(data);
+            audio.insert(audio.end(), p, p + len);
+        }
+    }
+
     std::mutex m;
     std::vector<uint32_t> codes;
     std::vector<uint32_t> params;
@@ -46,22 +57,12 @@ struct Seen {
 
 int32_t OnData(uint32_t, uint32_t nCode, uint32_t dwParam, const void *pData, uint32_t dwLen, const InsertInfo *,
                int32_t, uintptr_t user) {
-    auto *s = reinterpret_cast<Seen *>(user);
-    std::lock_guard<std::mutex> lock(s->m);
-    s->codes.push_back(nCode);
-    s->params.push_back(dwParam);
-    if (nCode == NOTIFY_DATA) {
-        const auto *p = static_cast<const uint8_t *>(pData);
-        s->audio.insert(s->audio.end(), p, p + dwLen);
-    }
+    reinterpret_cast<Seen *>(user)->Note(nCode, dwParam, nCode == NOTIFY_DATA ? pData : nullptr, dwLen);
     return 1;
 }
 
 int32_t OnNotify(uint32_t nCode, uint32_t dwParam, uintptr_t user) {
-    auto *s = reinterpret_cast<Seen *>(user);
-    std::lock_guard<std::mutex> lock(s->m);
-    s->codes.push_back(nCode);
-    s->params.push_back(dwParam);
+    reinterpret_cast<Seen *>(user)->Note(nCode, dwParam, nullptr, 0);
     return 1;
 }
 
