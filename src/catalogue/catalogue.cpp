@@ -28,6 +28,9 @@ namespace {
 // Definition files are small; anything larger is not read.
 constexpr size_t kMaxDefinitionFile = 1u << 20;
 
+// Lines of the audio-item library and the engines go to the library's log.
+void AudioItemLog(int32_t level, const char *text) { LogMessage(level, "%s", text); }
+
 struct FreeDeleter {
     void operator()(char *p) const { free(p); }
 };
@@ -86,6 +89,7 @@ void BuildCatalogue(const char *libDir, int32_t resourceLang) {
     ReadFilesOfKind(cat, defDir, kDomainKind);
 
     const std::string audioDir = root + "/_Audio_/";
+    ADLIB_SetLogProc(AudioItemLog);
     ADLIB_LoadAudioItems(audioDir.c_str());
 
     std::set<std::pair<dev_t, ino_t>> seen;

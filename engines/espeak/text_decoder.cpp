@@ -1,0 +1,107 @@
+// Decoding with iconv into UTF-32: an output room of one character makes
+// iconv stop after each character, which gives the byte length of every
+// character in any code page without a table of our own.
+#include "text_decoder.h"
+
+#include <errno.h>
+#include <iconv.h>
+
+namespace vela_espeak {
+namespace {
+
+struct CodePageName {
+    uint32_t codePage;
+    const char *iconvName;
+};
+// GB18030 is the superset of GBK that Windows code page 936 reads.
+constexpr CodePageName kCodePages[] = {
+    {936, "GB18030"},  {950, "CP950"},     {932, "CP932"},    {949, "CP949"},
+    {1252, "CP1252"},  {1200, "UTF-16LE"}, {1201, "UTF-16BE"}, {65001, "UTF-8"},
+};
+
+const char *IconvName(uint32_t codePage) {
+    for (const CodePageName &c : kCodePages)
+        if (c.codePage == codePage) return c.iconvName;
+    return "GB18030";
+}
+
+class Iconv {
+public:
+    explicit Iconv(const char *from) : cd_(iconv_open("UTF-32LE", from)) {}
+    ~Iconv() {
+        if (ok()) iconv_close(cd_);
+    }
+    Iconv(const Iconv &) = delete;
+    Iconv &operator=(const Iconv &) = delete;
+    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+    iconv_t get() const { return cd_; }
+
+private:
+    iconv_t cd_;
+};
+
+}  // namespace
+
+void AppendUtf8(std::string &out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+std::vector<DecodedChar> DecodeText(const char *base, uint32_t begin, uint32_t len, uint32_t codePage) {
+    std::vector<DecodedChar> out;
+    out.reserve(len);
+    const bool wide = codePage == 1200 || codePage == 1201;
+    Iconv cd(IconvName(codePage));
+    uint32_t pos = begin;
+    const uint32_t end = begin + len;
+    while (pos < end) {
+        // Plain ASCII needs no iconv call (every supported code page but
+        // UTF-16 keeps it as is).
+        const unsigned char b = static_cast<unsigned char>(base[pos]);
+        if (!wide && b < 0x80) {
+            out.push_back({b, pos});
+            ++pos;
+            continue;
+        }
+        char32_t code = 0xFFFD;
+        uint32_t used = wide ? 2 : 1;
+        if (cd.ok()) {
+            char *in = const_cast<char *>(base + pos);
+            size_t inLeft = end - pos;
+            char32_t one = 0;
+            char *outp = reinterpret_cast<char *>(&one);
+            size_t outLeft = sizeof one;
+            iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
+            size_t r = iconv(cd.get(), &in, &inLeft, &outp, &outLeft);
+            const uint32_t consumed = static_cast<uint32_t>(in - (base + pos));
+            if (outLeft == 0 && consumed > 0) {
+                code = one;
+                used = consumed;
+            } else if (r == static_cast<size_t>(-1) && errno == E2BIG && consumed > 0) {
+                // A byte-order mark or a shift sequence consumed without output.
+                pos += consumed;
+                continue;
+            }
+        }
+        if (pos + used > end) used = end - pos;
+        // A byte-order mark is not text.
+        if (code != 0xFEFF) out.push_back({code, pos});
+        pos += used;
+    }
+    return out;
+}
+
+}  // namespace vela_espeak
