@@ -219,7 +219,7 @@ int32_t EngineSession::GetData(void *buf, uint32_t *len, uint32_t reserve, uint3
     }
     if (nInfo) *nInfo = count;
     // A caller that takes no records loses those of the audio it takes.
-    while (!records_.empty() && records_.front().sample < first + n) records_.pop_front();
+    while (!takesRecords && !records_.empty() && records_.front().sample < first + n) records_.pop_front();
     if (n > 0) memcpy(static_cast<char *>(buf) + reserve, pending_.data() + pendingRead_, n * 2);
     pendingRead_ += n;
     *len = static_cast<uint32_t>(n * 2);
