@@ -72,8 +72,8 @@ bool ReadItemFile(const std::string &path, long long maxBytes, std::vector<int16
         size_t done = 0;
         soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
         soxr_quality_spec_t q = soxr_quality_spec(SOXR_HQ, 0);
-        soxr_error_t e = soxr_oneshot(info.samplerate, kRate, 1, mono.data(), mono.size(), nullptr,
-                                      resampled.data(), resampled.size(), &done, &io, &q, nullptr);
+        soxr_error_t e = soxr_oneshot(info.samplerate, kRate, 1, mono.data(), mono.size(), nullptr, resampled.data(),
+                                      resampled.size(), &done, &io, &q, nullptr);
         if (e) {
             *error = e;
             return false;

@@ -31,15 +31,11 @@ constexpr uint32_t kTailRoom = 256;
 
 using Clock = std::chrono::steady_clock;
 
-double SecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // Voiced speech stand-in: harmonics of a gliding pitch under two formant
 // peaks, a syllable-rate envelope with pauses, and a little noise.
-std::vector<int16_t> SynthesiseSpeech()
-{
+std::vector<int16_t> SynthesiseSpeech() {
     const size_t n = static_cast<size_t>(kRate) * kSeconds;
     std::vector<int16_t> s(n);
     std::mt19937 rng(20240601);
@@ -88,8 +84,7 @@ constexpr FormatInfo kFormats[] = {
 
 // Converts the whole signal block by block; returns the seconds taken and
 // the concatenated output in out.
-double RunLibrary(int format, const std::vector<int16_t> &audio, std::vector<uint8_t> &out)
-{
+double RunLibrary(int format, const std::vector<int16_t> &audio, std::vector<uint8_t> &out) {
     std::vector<uint8_t> block(2 * kBlockSamples + kTailRoom);
     out.clear();
     double busy = 0.0;
@@ -105,8 +100,7 @@ double RunLibrary(int format, const std::vector<int16_t> &audio, std::vector<uin
     return busy;
 }
 
-double RunReference(int format, const std::vector<int16_t> &audio, std::vector<uint8_t> &out)
-{
+double RunReference(int format, const std::vector<int16_t> &audio, std::vector<uint8_t> &out) {
     out.clear();
     double busy = 0.0;
     for (size_t at = 0; at < audio.size(); at += kBlockSamples) {
@@ -120,8 +114,7 @@ double RunReference(int format, const std::vector<int16_t> &audio, std::vector<u
     return busy;
 }
 
-bool SoxOnPath()
-{
+bool SoxOnPath() {
     const char *path = std::getenv("PATH");
     if (!path) return false;
     std::string dirs(path);
@@ -137,25 +130,22 @@ bool SoxOnPath()
 
 // Runs sox on a raw 16000 Hz input file (argument vector, no shell); returns
 // the seconds taken, or a negative value when sox fails.
-double RunSox(const FormatInfo &f, const std::string &input, const std::string &output)
-{
-    std::vector<const char *> argv = {"sox", "-V1", "-t", "raw", "-r", "16000", "-e", "signed",
-                                      "-b", "16", "-c", "1", input.c_str()};
+double RunSox(const FormatInfo &f, const std::string &input, const std::string &output) {
+    std::vector<const char *> argv = {"sox",    "-V1", "-t", "raw", "-r", "16000",      "-e",
+                                      "signed", "-b",  "16", "-c",  "1",  input.c_str()};
     for (const char *a : f.soxArgs)
         if (a) argv.push_back(a);
     argv.push_back(output.c_str());
     argv.push_back(nullptr);
     const auto start = Clock::now();
     pid_t pid;
-    if (posix_spawnp(&pid, "sox", nullptr, nullptr, const_cast<char *const *>(argv.data()), environ) != 0)
-        return -1.0;
+    if (posix_spawnp(&pid, "sox", nullptr, nullptr, const_cast<char *const *>(argv.data()), environ) != 0) return -1.0;
     int status = 0;
     if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1.0;
     return SecondsSince(start);
 }
 
-bool WriteRaw(const std::string &path, const int16_t *data, size_t n)
-{
+bool WriteRaw(const std::string &path, const int16_t *data, size_t n) {
     FILE *fp = std::fopen(path.c_str(), "wb");
     if (!fp) return false;
     const bool ok = std::fwrite(data, 2, n, fp) == n;
@@ -163,8 +153,7 @@ bool WriteRaw(const std::string &path, const int16_t *data, size_t n)
 }
 
 double BestOf(int runs, double (*run)(int, const std::vector<int16_t> &, std::vector<uint8_t> &), int format,
-              const std::vector<int16_t> &audio, std::vector<uint8_t> &out)
-{
+              const std::vector<int16_t> &audio, std::vector<uint8_t> &out) {
     double best = 1e30;
     for (int i = 0; i < runs; ++i) best = std::min(best, run(format, audio, out));
     return best;
@@ -174,8 +163,7 @@ double BestOf(int runs, double (*run)(int, const std::vector<int16_t> &, std::ve
 
 // Options: --library-only [format] skips the reference and sox, optionally
 // running one format only (for profiling).
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     const bool libraryOnly = argc > 1 && std::strcmp(argv[1], "--library-only") == 0;
     const int onlyFormat = libraryOnly && argc > 2 ? std::atoi(argv[2]) : 0;
     const std::vector<int16_t> audio = SynthesiseSpeech();

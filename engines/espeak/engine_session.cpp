@@ -142,9 +142,7 @@ void EngineSession::RunStep(const Step &step) {
         Speak(step);
         textPos_ = step.textEnd;
         break;
-    case Step::Kind::Pause:
-        AppendSilence(static_cast<size_t>(step.pauseMs) * 16);
-        break;
+    case Step::Kind::Pause: AppendSilence(static_cast<size_t>(step.pauseMs) * 16); break;
     case Step::Kind::Audio: {
         uint32_t length = 0;
         if (ADLIB_GetAudioItemLength(step.item, &length) != ADLIB_OK) break;
@@ -154,15 +152,9 @@ void EngineSession::RunStep(const Step &step) {
         Append(samples.data(), got);
         break;
     }
-    case Step::Kind::Mark:
-        records_.push_back({1, step.markPos, pendingBase_ + pending_.size()});
-        break;
-    case Step::Kind::BackStart:
-        StartBackground(step.item, step.volume, step.repeat);
-        break;
-    case Step::Kind::BackStop:
-        back_.item = 0;
-        break;
+    case Step::Kind::Mark: records_.push_back({1, step.markPos, pendingBase_ + pending_.size()}); break;
+    case Step::Kind::BackStart: StartBackground(step.item, step.volume, step.repeat); break;
+    case Step::Kind::BackStop: back_.item = 0; break;
     }
 }
 

@@ -59,7 +59,7 @@ private:
     size_t nextStep_ = 0;
     std::vector<int16_t> pending_;  // output not yet handed out
     size_t pendingRead_ = 0;
-    uint64_t pendingBase_ = 0;      // absolute sample of pending_[0]
+    uint64_t pendingBase_ = 0;  // absolute sample of pending_[0]
     std::deque<Record> records_;
     uint32_t textPos_ = 0;
     Background back_;

@@ -19,7 +19,7 @@ std::mutex g_espeak;
 bool g_started = false;
 bool g_startFailed = false;
 int g_rate = 22050;
-std::string g_voice;          // voice espeak-ng holds now
+std::string g_voice;               // voice espeak-ng holds now
 ClauseAudio *g_capture = nullptr;  // where the running synthesis goes
 
 int OnSynth(short *wav, int count, espeak_EVENT *events) {

@@ -25,8 +25,8 @@ struct Prosody {
     int digit = 0;  // 2: numbers are read digit by digit
     int eng = 0;    // 2: Latin words are spelled letter by letter
     bool operator==(const Prosody &o) const {
-        return pitch == o.pitch && speed == o.speed && volume == o.volume && punc == o.punc &&
-               digit == o.digit && eng == o.eng;
+        return pitch == o.pitch && speed == o.speed && volume == o.volume && punc == o.punc && digit == o.digit &&
+               eng == o.eng;
     }
     bool operator!=(const Prosody &o) const { return !(*this == o); }
 };

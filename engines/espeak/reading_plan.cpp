@@ -60,8 +60,11 @@ Prosody FromConfig(const VelaConfig &c) {
 class PlanBuilder {
 public:
     explicit PlanBuilder(TextSegment &seg)
-        : seg_(seg), begin_(seg.dwTextOffset), end_(seg.dwTextOffset + seg.dwTextLen),
-          record_(FromConfig(seg.Config)), cur_(FromConfig(seg.CurConfig)) {}
+        : seg_(seg),
+          begin_(seg.dwTextOffset),
+          end_(seg.dwTextOffset + seg.dwTextLen),
+          record_(FromConfig(seg.Config)),
+          cur_(FromConfig(seg.CurConfig)) {}
 
     std::vector<Step> Build() {
         const std::vector<DecodedChar> chars =
@@ -110,7 +113,8 @@ private:
         if (gap_ && !IsSpace(c)) AddSpace(ch.pos);
         gap_ = false;
         AddChar(c, ch.pos);
-        const bool sentenceEnd = IsWideSentenceEnd(c) || (IsAsciiSentenceEnd(c) && (IsSpace(following) || following > 0x7F));
+        const bool sentenceEnd =
+            IsWideSentenceEnd(c) || (IsAsciiSentenceEnd(c) && (IsSpace(following) || following > 0x7F));
         if (sentenceEnd || (IsComma(c) && chars_ >= kLongClause && (IsSpace(following) || following > 0x7F)))
             Flush(after);
     }
@@ -122,7 +126,8 @@ private:
     // Adds a character as the current reading mode speaks it.
     void AddChar(char32_t c, uint32_t pos) {
         const bool spellLatin = readAs_ == ReadAs::Characters || (cur_.eng == 2 && IsLatin(c));
-        const bool spellDigit = readAs_ == ReadAs::Characters || readAs_ == ReadAs::Digits || (cur_.digit == 2 && IsDigit(c));
+        const bool spellDigit =
+            readAs_ == ReadAs::Characters || readAs_ == ReadAs::Digits || (cur_.digit == 2 && IsDigit(c));
         if (IsSpace(c)) {
             AddSpace(pos);
             return;
@@ -201,9 +206,7 @@ private:
         const uint32_t v = it.dwValue;
         const int level = v == kNoValue ? -1 : static_cast<int>(std::min<uint32_t>(v, 9));
         switch (it.wKind) {
-        case INSERT_RESET:
-            SetProsody(record_, at);
-            break;
+        case INSERT_RESET: SetProsody(record_, at); break;
         case INSERT_MARK: {
             Flush(at);
             Step s;
@@ -212,9 +215,7 @@ private:
             Push(std::move(s));
             break;
         }
-        case INSERT_READ:
-            skipBackslash_ = it.dwPos + it.wLen;
-            break;
+        case INSERT_READ: skipBackslash_ = it.dwPos + it.wLen; break;
         case INSERT_PUNC:
             p.punc = v == kNoValue ? record_.punc : (v == 1 ? 1 : 0);
             SetProsody(p, at);
@@ -329,11 +330,8 @@ private:
         }
         case INSERT_PARAGRAPH:
         case INSERT_SENTENCE:
-        case INSERT_PHRASE:
-            Flush(at);
-            break;
-        default:
-            break;
+        case INSERT_PHRASE: Flush(at); break;
+        default: break;
         }
         if (cover && it.wLen > 0) {
             covered_ = std::max(covered_, it.dwPos + it.wLen);

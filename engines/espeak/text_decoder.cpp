@@ -15,8 +15,8 @@ struct CodePageName {
 };
 // GB18030 is the superset of GBK that Windows code page 936 reads.
 constexpr CodePageName kCodePages[] = {
-    {936, "GB18030"},  {950, "CP950"},     {932, "CP932"},    {949, "CP949"},
-    {1252, "CP1252"},  {1200, "UTF-16LE"}, {1201, "UTF-16BE"}, {65001, "UTF-8"},
+    {936, "GB18030"}, {950, "CP950"},     {932, "CP932"},     {949, "CP949"},
+    {1252, "CP1252"}, {1200, "UTF-16LE"}, {1201, "UTF-16BE"}, {65001, "UTF-8"},
 };
 
 const char *IconvName(uint32_t codePage) {

@@ -39,12 +39,12 @@ typedef struct VelaGuid {
  * in dwValue (all bits set: no value given). Element kinds from 100 on mark
  * the start (dwValue 0) or end (dwValue 1) of a markup element unless noted. */
 enum InsertKind {
-    INSERT_RESET = 0,       /* inline settings back to the record */
-    INSERT_MARK = 1,        /* argument: mark name */
-    INSERT_READ = 2,        /* argument: reading word */
-    INSERT_PUNC = 3,        /* punctuation mode */
-    INSERT_DIGIT = 4,       /* digit reading mode */
-    INSERT_ENG = 5,         /* English reading mode */
+    INSERT_RESET = 0, /* inline settings back to the record */
+    INSERT_MARK = 1,  /* argument: mark name */
+    INSERT_READ = 2,  /* argument: reading word */
+    INSERT_PUNC = 3,  /* punctuation mode */
+    INSERT_DIGIT = 4, /* digit reading mode */
+    INSERT_ENG = 5,   /* English reading mode */
     INSERT_VOLUME = 6,
     INSERT_PITCH = 7,
     INSERT_SPEED = 8,
@@ -65,37 +65,37 @@ enum InsertKind {
     INSERT_LEXICON = 151,
     INSERT_META = 152,
     INSERT_METADATA = 153,
-    INSERT_SKIP = 154,      /* 1: markup between text runs; 0: content not read */
+    INSERT_SKIP = 154, /* 1: markup between text runs; 0: content not read */
     INSERT_UNKNOWN = 155
 };
 
 /* A marked span of the text buffer (a tag, a pause, audio, a mark). */
 typedef struct InsertItem {
-    uint32_t dwPos;             /* offset of the span from pTextBase */
-    uint16_t wLen;              /* byte length of the span (0: a position mark) */
-    uint16_t wKind;             /* enum InsertKind */
-    uint32_t dwValue;           /* numeric argument */
-    uint32_t dwArgPos;          /* offset from pTextBase of a string argument, 0xFFFFFFFF: none */
-    uint32_t dwArgLen;          /* byte length of the string argument, 0: none */
-    struct InsertItem *pNext;   /* next item of the segment */
+    uint32_t dwPos;           /* offset of the span from pTextBase */
+    uint16_t wLen;            /* byte length of the span (0: a position mark) */
+    uint16_t wKind;           /* enum InsertKind */
+    uint32_t dwValue;         /* numeric argument */
+    uint32_t dwArgPos;        /* offset from pTextBase of a string argument, 0xFFFFFFFF: none */
+    uint32_t dwArgLen;        /* byte length of the string argument, 0: none */
+    struct InsertItem *pNext; /* next item of the segment */
 } InsertItem;
 
 /* A stretch of text read with one voice and domain. The engine reads text,
  * settings and insert items from it; text is in Config.nCodePage. */
 typedef struct TextSegment {
-    struct TextSegment *pPrev;  /* previous segment, NULL for the first */
-    struct TextSegment *pNext;  /* next segment, NULL for the last */
-    const char *pTextBase;      /* text buffer shared by the whole list */
-    uint32_t dwTextOffset;      /* first byte of the segment in pTextBase */
-    uint32_t dwTextLen;         /* byte length of the segment */
-    uint32_t dwReserved;        /* 0 */
-    InsertItem *pInsertList;    /* first item, NULL when none */
-    VelaConfig Config;          /* settings the segment is read with */
-    VelaConfig CurConfig;       /* running settings, carried forward by the library */
-    uint32_t bMarkupText;       /* 1 when built by a markup reader */
-    VelaGuid VoiceGuid;         /* the segment's voice */
-    uint16_t wDomain;           /* the segment's domain */
-    uint16_t wReserved;         /* 0 */
+    struct TextSegment *pPrev; /* previous segment, NULL for the first */
+    struct TextSegment *pNext; /* next segment, NULL for the last */
+    const char *pTextBase;     /* text buffer shared by the whole list */
+    uint32_t dwTextOffset;     /* first byte of the segment in pTextBase */
+    uint32_t dwTextLen;        /* byte length of the segment */
+    uint32_t dwReserved;       /* 0 */
+    InsertItem *pInsertList;   /* first item, NULL when none */
+    VelaConfig Config;         /* settings the segment is read with */
+    VelaConfig CurConfig;      /* running settings, carried forward by the library */
+    uint32_t bMarkupText;      /* 1 when built by a markup reader */
+    VelaGuid VoiceGuid;        /* the segment's voice */
+    uint16_t wDomain;          /* the segment's domain */
+    uint16_t wReserved;        /* 0 */
 } TextSegment;
 
 VELA_STATIC_ASSERT(sizeof(VelaGuid) == 16, "VelaGuid is 16 bytes");
@@ -160,9 +160,8 @@ typedef int32_t (*PFN_TTSENGINE_SessionStart)(TextSegment *pSegment, uintptr_t *
  * *pdwTextPos out: bytes of the segment read so far. pInfo and *pnInfo: insert
  * info records (in: capacity; out: written). Return 16 (ERR_MORETEXT) while
  * more follows (a length of 0 is allowed); anything else ends the segment. */
-typedef int32_t (*PFN_TTSENGINE_SessionGetData)(uintptr_t hSession, void *pBuf, uint32_t *pdwLen,
-                                                uint32_t nReserveLen, uint32_t *pdwTextPos,
-                                                InsertInfo *pInfo, int32_t *pnInfo);
+typedef int32_t (*PFN_TTSENGINE_SessionGetData)(uintptr_t hSession, void *pBuf, uint32_t *pdwLen, uint32_t nReserveLen,
+                                                uint32_t *pdwTextPos, InsertInfo *pInfo, int32_t *pnInfo);
 /* Close a session; 0 = success. */
 typedef int32_t (*PFN_TTSENGINE_SessionStop)(uintptr_t hSession);
 /* Must be exported; the library does not call it. */
@@ -177,8 +176,8 @@ VELA_ENGINE_EXPORT int32_t TTSENGINE_Init(const char *pszEngineDir, uint32_t dwV
 VELA_ENGINE_EXPORT int32_t TTSENGINE_LoadVoice(VelaGuid guidVoice, uint32_t dwReserved);
 VELA_ENGINE_EXPORT int32_t TTSENGINE_SessionStart(TextSegment *pSegment, uintptr_t *phSession);
 VELA_ENGINE_EXPORT int32_t TTSENGINE_SessionGetData(uintptr_t hSession, void *pBuf, uint32_t *pdwLen,
-                                                    uint32_t nReserveLen, uint32_t *pdwTextPos,
-                                                    InsertInfo *pInfo, int32_t *pnInfo);
+                                                    uint32_t nReserveLen, uint32_t *pdwTextPos, InsertInfo *pInfo,
+                                                    int32_t *pnInfo);
 VELA_ENGINE_EXPORT int32_t TTSENGINE_SessionStop(uintptr_t hSession);
 VELA_ENGINE_EXPORT int32_t TTSENGINE_End(void);
 #endif
@@ -197,8 +196,8 @@ VELA_ENGINE_EXPORT int32_t TTSENGINE_End(void);
 #define VELA_NOTE_COMPANY_LEN 64
 
 typedef struct VelaEngineVersionDesc {
-    uint32_t dwFileVersionMS;                 /* major << 16 | minor */
-    uint32_t dwFileVersionLS;                 /* build << 16 | revision */
+    uint32_t dwFileVersionMS;                  /* major << 16 | minor */
+    uint32_t dwFileVersionLS;                  /* build << 16 | revision */
     char szCompanyName[VELA_NOTE_COMPANY_LEN]; /* NUL-terminated */
 } VelaEngineVersionDesc;
 
@@ -213,12 +212,15 @@ typedef struct VelaEngineVersionNote {
 /* Place once in an engine source, at file scope:
  *   VELA_ENGINE_VERSION(4, 0, 1, 0, "Example Speech Ltd")
  * Each part is a 16-bit word; the company name is cut at 63 characters. */
-#define VELA_ENGINE_VERSION(major, minor, build, revision, company)                               \
-    __attribute__((section(VELA_NOTE_SECTION), used, aligned(4)))                                  \
-    const VelaEngineVersionNote vela_engine_version_note = {                                       \
-        5u, (uint32_t)sizeof(VelaEngineVersionDesc), VELA_NOTE_TYPE_VERSION, "Vela",                 \
-        {((uint32_t)((major) & 0xFFFF) << 16) | (uint32_t)((minor) & 0xFFFF),                        \
-         ((uint32_t)((build) & 0xFFFF) << 16) | (uint32_t)((revision) & 0xFFFF), company}}
+#define VELA_ENGINE_VERSION(major, minor, build, revision, company)       \
+    __attribute__((section(VELA_NOTE_SECTION), used, aligned(4)))         \
+    const VelaEngineVersionNote vela_engine_version_note = {              \
+        5u,                                                               \
+        (uint32_t)sizeof(VelaEngineVersionDesc),                          \
+        VELA_NOTE_TYPE_VERSION,                                           \
+        "Vela",                                                           \
+        {((uint32_t)((major)&0xFFFF) << 16) | (uint32_t)((minor)&0xFFFF), \
+         ((uint32_t)((build)&0xFFFF) << 16) | (uint32_t)((revision)&0xFFFF), company}}
 
 #ifdef __cplusplus
 }

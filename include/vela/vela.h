@@ -29,44 +29,44 @@ extern "C" {
 /* Error codes: one code space for every call, local and remote.             */
 /* X(code, name, short description). The numbers are fixed.                 */
 /* ------------------------------------------------------------------------ */
-#define VELA_ERROR_TABLE(X)                                                        \
-    X(0, ERR_NONE, "success")                                                      \
-    X(1, ERR_ALREADYINIT, "library already initialised (reference count raised)")  \
-    X(2, ERR_NOTINIT, "library not initialised")                                   \
-    X(3, ERR_MEMORY, "out of memory")                                              \
-    X(4, ERR_INVALIDHWND, "not a window handle")                                   \
-    X(6, ERR_VOICEINIT, "the voice's engine failed to start")                      \
-    X(8, ERR_BUSY, "busy: sessions open, a player active or a call in progress")   \
-    X(9, ERR_PLAYSTATE, "call does not fit the current state")                     \
-    X(10, ERR_MARKUP, "markup document cannot be read")                            \
-    X(11, ERR_OPENFILE, "output file cannot be created")                           \
-    X(12, ERR_WRITEFILE, "writing the output file failed")                         \
-    X(13, ERR_FORMAT, "audio format number out of range")                          \
-    X(14, ERR_INVALIDSESSION, "not a live session")                                \
-    X(16, ERR_MORETEXT, "a block was delivered and more follows")                  \
-    X(17, ERR_INVALIDSETTING, "settings value out of range")                       \
-    X(18, ERR_OPENDEVICE, "sound device cannot be opened")                         \
-    X(20, ERR_PAUSEDEVICE, "sound device refused to pause")                        \
-    X(21, ERR_RESUMEDEVICE, "sound device refused to resume")                      \
-    X(22, ERR_CREATETHREAD, "worker thread cannot be started")                     \
-    X(24, ERR_NOVOICE, "no such voice, language or domain")                        \
-    X(27, ERR_INVALIDPARAM, "invalid argument")                                    \
-    X(29, ERR_WINSOCK, "socket library cannot be started")                         \
-    X(30, ERR_SOCKET, "connection slot in use or no socket")                       \
-    X(31, ERR_CONNECT, "server cannot be reached")                                 \
-    X(32, ERR_SERVERREFUSED, "server refused the connection")                      \
-    X(33, ERR_SERVERERROR, "server answered the connection with an error")         \
-    X(34, ERR_SEND, "sending a request failed")                                    \
-    X(35, ERR_RECEIVE, "receiving failed or reply malformed")                      \
-    X(36, ERR_SERVERSHUTDOWN, "server is shutting down")                           \
-    X(37, ERR_OUTOFTIME, "server timed out")                                       \
-    X(38, ERR_SERVERCONFIG, "server did not accept the settings")                  \
-    X(39, ERR_SYNTEXT, "server returned an unexpected code during synthesis")      \
-    X(40, ERR_VERSION, "settings record version is not 4")                         \
-    X(44, ERR_ENGINE, "engine failed")                                             \
-    X(46, ERR_SESSIONMODE, "call does not fit the session's delivery mode")        \
-    X(47, ERR_CONFIGFILE, "configuration or text file cannot be opened")           \
-    X(48, ERR_ABORTED, "synthesis stopped by a callback or a stop request")        \
+#define VELA_ERROR_TABLE(X)                                                       \
+    X(0, ERR_NONE, "success")                                                     \
+    X(1, ERR_ALREADYINIT, "library already initialised (reference count raised)") \
+    X(2, ERR_NOTINIT, "library not initialised")                                  \
+    X(3, ERR_MEMORY, "out of memory")                                             \
+    X(4, ERR_INVALIDHWND, "not a window handle")                                  \
+    X(6, ERR_VOICEINIT, "the voice's engine failed to start")                     \
+    X(8, ERR_BUSY, "busy: sessions open, a player active or a call in progress")  \
+    X(9, ERR_PLAYSTATE, "call does not fit the current state")                    \
+    X(10, ERR_MARKUP, "markup document cannot be read")                           \
+    X(11, ERR_OPENFILE, "output file cannot be created")                          \
+    X(12, ERR_WRITEFILE, "writing the output file failed")                        \
+    X(13, ERR_FORMAT, "audio format number out of range")                         \
+    X(14, ERR_INVALIDSESSION, "not a live session")                               \
+    X(16, ERR_MORETEXT, "a block was delivered and more follows")                 \
+    X(17, ERR_INVALIDSETTING, "settings value out of range")                      \
+    X(18, ERR_OPENDEVICE, "sound device cannot be opened")                        \
+    X(20, ERR_PAUSEDEVICE, "sound device refused to pause")                       \
+    X(21, ERR_RESUMEDEVICE, "sound device refused to resume")                     \
+    X(22, ERR_CREATETHREAD, "worker thread cannot be started")                    \
+    X(24, ERR_NOVOICE, "no such voice, language or domain")                       \
+    X(27, ERR_INVALIDPARAM, "invalid argument")                                   \
+    X(29, ERR_WINSOCK, "socket library cannot be started")                        \
+    X(30, ERR_SOCKET, "connection slot in use or no socket")                      \
+    X(31, ERR_CONNECT, "server cannot be reached")                                \
+    X(32, ERR_SERVERREFUSED, "server refused the connection")                     \
+    X(33, ERR_SERVERERROR, "server answered the connection with an error")        \
+    X(34, ERR_SEND, "sending a request failed")                                   \
+    X(35, ERR_RECEIVE, "receiving failed or reply malformed")                     \
+    X(36, ERR_SERVERSHUTDOWN, "server is shutting down")                          \
+    X(37, ERR_OUTOFTIME, "server timed out")                                      \
+    X(38, ERR_SERVERCONFIG, "server did not accept the settings")                 \
+    X(39, ERR_SYNTEXT, "server returned an unexpected code during synthesis")     \
+    X(40, ERR_VERSION, "settings record version is not 4")                        \
+    X(44, ERR_ENGINE, "engine failed")                                            \
+    X(46, ERR_SESSIONMODE, "call does not fit the session's delivery mode")       \
+    X(47, ERR_CONFIGFILE, "configuration or text file cannot be opened")          \
+    X(48, ERR_ABORTED, "synthesis stopped by a callback or a stop request")       \
     X(54, ERR_INVALIDPLAYHANDLE, "not a play handle")
 
 enum VelaErrorCode {
@@ -112,16 +112,16 @@ enum VelaErrorCode {
 #define PLAYSTATUS_IDLE 3
 
 /* Audio formats (nFormat). Engines deliver 16-bit PCM at 16000 Hz. */
-#define FORMAT_DEFAULT 0   /* 16-bit linear PCM, 16000 Hz, unconverted */
-#define FORMAT_VOX_6K 1    /* Dialogic 4-bit ADPCM, 6000 Hz */
-#define FORMAT_VOX_8K 2    /* Dialogic 4-bit ADPCM, 8000 Hz */
-#define FORMAT_ALAW_8K 3   /* G.711 A-law, 8000 Hz */
-#define FORMAT_ULAW_8K 4   /* G.711 mu-law, 8000 Hz */
-#define FORMAT_PCM8_8K 5   /* 8-bit unsigned linear, 8000 Hz */
-#define FORMAT_PCM16_8K 6  /* 16-bit linear, 8000 Hz */
-#define FORMAT_PCM8_16K 7  /* 8-bit unsigned linear, 16000 Hz */
-#define FORMAT_PCM16_16K 8 /* 16-bit linear, 16000 Hz */
-#define FORMAT_PCM8_11K 9  /* 8-bit unsigned linear, 11025 Hz */
+#define FORMAT_DEFAULT 0    /* 16-bit linear PCM, 16000 Hz, unconverted */
+#define FORMAT_VOX_6K 1     /* Dialogic 4-bit ADPCM, 6000 Hz */
+#define FORMAT_VOX_8K 2     /* Dialogic 4-bit ADPCM, 8000 Hz */
+#define FORMAT_ALAW_8K 3    /* G.711 A-law, 8000 Hz */
+#define FORMAT_ULAW_8K 4    /* G.711 mu-law, 8000 Hz */
+#define FORMAT_PCM8_8K 5    /* 8-bit unsigned linear, 8000 Hz */
+#define FORMAT_PCM16_8K 6   /* 16-bit linear, 8000 Hz */
+#define FORMAT_PCM8_16K 7   /* 8-bit unsigned linear, 16000 Hz */
+#define FORMAT_PCM16_16K 8  /* 16-bit linear, 16000 Hz */
+#define FORMAT_PCM8_11K 9   /* 8-bit unsigned linear, 11025 Hz */
 #define FORMAT_PCM16_11K 10 /* 16-bit linear, 11025 Hz */
 #define FORMAT_COUNT 11
 
@@ -170,27 +170,27 @@ enum VelaErrorCode {
 
 /* Synthesis settings record, 92 bytes. */
 typedef struct VelaConfig {
-    uint16_t wVersion;         /* must be 4 */
-    uint16_t nCodePage;        /* code page of the text (936 default) */
-    char VoiceID[40];          /* voice GUID text, NUL-terminated when shorter */
-    int16_t nDomain;           /* domain value 0..31 */
-    int16_t nPitch;            /* 0..9, default 5 */
-    int16_t nVolume;           /* 0..9, default 5 */
-    int16_t nSpeed;            /* 0..9, default 5 */
-    int16_t nPuncMode;         /* 0..3 */
-    int16_t nDigitMode;        /* 0..3 */
-    int16_t nEngMode;          /* 0..3 */
-    int16_t nTagMode;          /* 0 auto, 1 inline tags, 2 SSML, 3 plain, 4 Tessel */
-    int16_t nTryTimes;         /* remote: connection retries 0..100, default 10 */
-    int16_t nIdleTime;         /* remote: reply wait in minutes 0..60, default 10 */
-    uint32_t bAutoReconnect;   /* remote: reconnect and repeat once on failure */
-    int16_t nVoiceStyle;       /* 0 or 1, default 1 */
-    int16_t nBackAudio;        /* background audio item, 0 = none, 1..10000 */
-    int16_t nBackAudioVolume;  /* percent, default 50 */
-    uint16_t nBackAudioFlag;   /* 0 or 1, default 1 */
-    int16_t nVoiceBufSize;     /* KiB per session audio buffer, 0 = 128 */
-    int16_t nInsertInfoSize;   /* insert-info entries per buffer, 0 = 100 */
-    uint16_t wReserved[6];     /* must be 0 */
+    uint16_t wVersion;        /* must be 4 */
+    uint16_t nCodePage;       /* code page of the text (936 default) */
+    char VoiceID[40];         /* voice GUID text, NUL-terminated when shorter */
+    int16_t nDomain;          /* domain value 0..31 */
+    int16_t nPitch;           /* 0..9, default 5 */
+    int16_t nVolume;          /* 0..9, default 5 */
+    int16_t nSpeed;           /* 0..9, default 5 */
+    int16_t nPuncMode;        /* 0..3 */
+    int16_t nDigitMode;       /* 0..3 */
+    int16_t nEngMode;         /* 0..3 */
+    int16_t nTagMode;         /* 0 auto, 1 inline tags, 2 SSML, 3 plain, 4 Tessel */
+    int16_t nTryTimes;        /* remote: connection retries 0..100, default 10 */
+    int16_t nIdleTime;        /* remote: reply wait in minutes 0..60, default 10 */
+    uint32_t bAutoReconnect;  /* remote: reconnect and repeat once on failure */
+    int16_t nVoiceStyle;      /* 0 or 1, default 1 */
+    int16_t nBackAudio;       /* background audio item, 0 = none, 1..10000 */
+    int16_t nBackAudioVolume; /* percent, default 50 */
+    uint16_t nBackAudioFlag;  /* 0 or 1, default 1 */
+    int16_t nVoiceBufSize;    /* KiB per session audio buffer, 0 = 128 */
+    int16_t nInsertInfoSize;  /* insert-info entries per buffer, 0 = 100 */
+    uint16_t wReserved[6];    /* must be 0 */
 } VelaConfig;
 
 /* Insert information returned beside each audio block, 12 bytes. */
@@ -206,16 +206,16 @@ typedef struct InsertInfo {
 /* Voice attributes, 380 bytes. */
 typedef struct VelaVoiceAttribute {
     char szName[32];
-    char szVoiceID[39];     /* GUID text, 36 characters */
-    uint8_t nVersion;       /* definition version, 255 when none */
-    uint16_t nGender;       /* 0 female, 1 male, 2 neutral */
-    uint16_t nAge;          /* 0 baby, 1 child, 2 young, 3 adult, 4 old */
-    uint32_t dwDomainMask;  /* bit d: serves domain d */
-    int32_t nLanguage;      /* language value */
-    char szVendor[32];      /* engine company name (may be empty) */
-    char szDLLName[256];    /* engine library path */
-    uint32_t dwVersionMS;   /* engine file version, major << 16 | minor */
-    uint32_t dwVersionLS;   /* engine file version, build << 16 | revision */
+    char szVoiceID[39];    /* GUID text, 36 characters */
+    uint8_t nVersion;      /* definition version, 255 when none */
+    uint16_t nGender;      /* 0 female, 1 male, 2 neutral */
+    uint16_t nAge;         /* 0 baby, 1 child, 2 young, 3 adult, 4 old */
+    uint32_t dwDomainMask; /* bit d: serves domain d */
+    int32_t nLanguage;     /* language value */
+    char szVendor[32];     /* engine company name (may be empty) */
+    char szDLLName[256];   /* engine library path */
+    uint32_t dwVersionMS;  /* engine file version, major << 16 | minor */
+    uint32_t dwVersionLS;  /* engine file version, build << 16 | revision */
 } VelaVoiceAttribute;
 
 /* Language attributes, 324 bytes. */
@@ -223,12 +223,12 @@ typedef struct VelaLanguageAttribute {
     int32_t nValue;
     char szName[32];
     char szEnglishName[32];
-    char szXMLLang[256];    /* ';'-separated language tags */
+    char szXMLLang[256]; /* ';'-separated language tags */
 } VelaLanguageAttribute;
 
 /* Domain attributes, 68 bytes. */
 typedef struct VelaDomainAttribute {
-    int32_t nValue;         /* 0..31 */
+    int32_t nValue; /* 0..31 */
     char szName[32];
     char szEnglishName[32];
 } VelaDomainAttribute;
@@ -287,9 +287,8 @@ VELA_STATIC_ASSERT(offsetof(VelaDomainAttribute, szEnglishName) == 36, "szEnglis
 typedef uintptr_t VelaHwnd;
 
 /* Data callback of Vela_SessionExec; return 0 to stop synthesis. */
-typedef int32_t (*VelaDataProc)(uint32_t dwSessionID, uint32_t nCode, uint32_t dwParam,
-                                const void *pData, uint32_t dwLen, const InsertInfo *pInfo,
-                                int32_t nInfo, uintptr_t dwUserData);
+typedef int32_t (*VelaDataProc)(uint32_t dwSessionID, uint32_t nCode, uint32_t dwParam, const void *pData,
+                                uint32_t dwLen, const InsertInfo *pInfo, int32_t nInfo, uintptr_t dwUserData);
 /* Notification callback of players and Vela_PlayToFile; return 0 to stop. */
 typedef int32_t (*VelaNotifyProc)(uint32_t nCode, uint32_t dwParam, uintptr_t dwUserData);
 
@@ -341,8 +340,8 @@ VELA_API int32_t Vela_IsVoiceSupported(const char *pszVoiceID);
 /* Choose the voice that best fits; -1 (or a NULL/empty name) means any.
  * *pwMatchFlag receives how far the match went (0xFFFF none, 0 language ..
  * 4 everything including the domain). pszVoiceID receives 37 bytes. */
-VELA_API int32_t Vela_FindVoice(int32_t nLanguage, int32_t nGender, int32_t nAge, const char *szName,
-                                int32_t nDomain, char *pszVoiceID, uint16_t *pwMatchFlag);
+VELA_API int32_t Vela_FindVoice(int32_t nLanguage, int32_t nGender, int32_t nAge, const char *szName, int32_t nDomain,
+                                char *pszVoiceID, uint16_t *pwMatchFlag);
 VELA_API int32_t Vela_GetLangCount(void); /* count */
 VELA_API int32_t Vela_GetLangAttribute(int32_t nIndex, VelaLanguageAttribute *pAttribute);
 VELA_API int32_t Vela_GetLangAttributeByValue(int32_t nValue, VelaLanguageAttribute *pAttribute);
@@ -366,9 +365,8 @@ VELA_API int32_t Vela_SessionStart(const char *pcszText, uint32_t *pdwSessionID,
 /* Pull the next block into buffer pair nBufIndex (0 or 1). ERR_MORETEXT: a
  * block was delivered and more follows; ERR_NONE: complete. The audio begins
  * nReserveLen bytes after *ppVoiceData. */
-VELA_API int32_t Vela_SessionGetData(uint32_t dwSessionID, int32_t nBufIndex, void **ppVoiceData,
-                                     uint32_t *pdwLen, int32_t nReserveLen, InsertInfo **ppInsertInfo,
-                                     int32_t *pnInsertInfo);
+VELA_API int32_t Vela_SessionGetData(uint32_t dwSessionID, int32_t nBufIndex, void **ppVoiceData, uint32_t *pdwLen,
+                                     int32_t nReserveLen, InsertInfo **ppInsertInfo, int32_t *pnInsertInfo);
 /* End and free a session. */
 VELA_API int32_t Vela_SessionStop(uint32_t dwSessionID);
 /* Number of text bytes synthesis has reached. */

@@ -34,8 +34,8 @@ std::vector<short> Chime() {
     for (int i = 0; i < n; ++i) {
         const double t = static_cast<double>(i) / kRate;
         const double attack = std::min(1.0, t / 0.005);
-        const double v = attack * std::exp(-t * 6.0) *
-                         (0.6 * std::sin(2 * kPi * 1318.5 * t) + 0.4 * std::sin(2 * kPi * 1975.5 * t));
+        const double v =
+            attack * std::exp(-t * 6.0) * (0.6 * std::sin(2 * kPi * 1318.5 * t) + 0.4 * std::sin(2 * kPi * 1975.5 * t));
         s[static_cast<size_t>(i)] = static_cast<short>(std::lround(v * 20000.0));
     }
     return s;

@@ -60,7 +60,7 @@ public:
     // The settings line of pConfig, or of the global record when null.
     Frame &Settings(const VelaConfig *pConfig);
 
-    bool ok() const { return m_ok; }
+    bool ok() const { return ok_; }
     // Writes the return line and hands the result back.
     template <typename R>
     R Return(R rc) {
@@ -71,20 +71,15 @@ public:
     template <typename Fn, typename... A>
     auto Run(Fn inner, A... args) -> decltype(inner(args...)) {
         using R = decltype(inner(args...));
-        return Return(m_ok ? inner(args...) : static_cast<R>(m_failCode));
+        return Return(ok_ ? inner(args...) : static_cast<R>(failCode_));
     }
 
 private:
     void TraceReturn(int32_t rc);
 
-    char m_name[261];
-    bool m_ok = true;
-    int32_t m_failCode = ERR_NONE;
+    char name_[261];
+    bool ok_ = true;
+    int32_t failCode_ = ERR_NONE;
 };
-
-// Length in bytes of a UTF-16 text up to its 0x0000 unit, reading only
-// memory that passes a read probe; false when the text runs into memory
-// that cannot be read.
-bool WideTextBytes(const char *text, size_t *bytes);
 
 }  // namespace vela

@@ -31,16 +31,19 @@ constexpr size_t kVoiceId = 40;
 
 int32_t Vela_Init(const char *pcszLibPath) {
     Check path = CheckStringIfGiven(pcszLibPath, kPath, "<Invalid LibPath>");
-    return Frame("Vela_Init", {path}).Entry("%.260s", Shown(path, pcszLibPath, path.marker)).Run(_Vela_Init, pcszLibPath);
+    return Frame("Vela_Init", {path})
+        .Entry("%.260s", Shown(path, pcszLibPath, path.marker))
+        .Run(inner::Init, pcszLibPath);
 }
 
-int32_t Vela_End(void) { return Frame("Vela_End").Entry().Run(_Vela_End); }
+int32_t Vela_End(void) { return Frame("Vela_End").Entry().Run(inner::End); }
 
-int32_t Vela_ReConfig(void) { return Frame("Vela_ReConfig").Entry("in").Run(_Vela_ReConfig); }
+int32_t Vela_ReConfig(void) { return Frame("Vela_ReConfig").Entry("in").Run(inner::ReConfig); }
 
 int32_t Vela_GetCounters(uint32_t *pCounters) {
-    return Frame("Vela_GetCounters").Entry("pCounters: 0x%lx", UL(reinterpret_cast<uintptr_t>(pCounters)))
-        .Run(_Vela_GetCounters, pCounters);
+    return Frame("Vela_GetCounters")
+        .Entry("pCounters: 0x%lx", UL(reinterpret_cast<uintptr_t>(pCounters)))
+        .Run(inner::GetCounters, pCounters);
 }
 
 int32_t Vela_LoadBalanceInit(uint32_t, uint32_t) { return 0; }
@@ -50,36 +53,40 @@ int32_t Vela_LoadBalanceEnd(void) { return 0; }
 
 int32_t Vela_Set(const VelaConfig *pConfig) {
     Check cfg = CheckRead(pConfig, sizeof(VelaConfig), "<Invalid Config Ptr>");
-    return Frame("Vela_Set", {cfg}).Entry("pConfig: %p %s", P(pConfig), cfg.mark()).Settings(pConfig)
-        .Run(_Vela_Set, pConfig);
+    return Frame("Vela_Set", {cfg})
+        .Entry("pConfig: %p %s", P(pConfig), cfg.mark())
+        .Settings(pConfig)
+        .Run(inner::Set, pConfig);
 }
 
 int32_t Vela_Get(VelaConfig *pConfig) {
     Check cfg = CheckWrite(pConfig, sizeof(VelaConfig), "<Invalid Config Ptr>");
-    return Frame("Vela_Get", {cfg}).Entry("pConfig: %p %s", P(pConfig), cfg.mark()).Run(_Vela_Get, pConfig);
+    return Frame("Vela_Get", {cfg}).Entry("pConfig: %p %s", P(pConfig), cfg.mark()).Run(inner::Get, pConfig);
 }
 
 int32_t Vela_SetParam(int32_t nParam, uintptr_t dwValue) {
-    return Frame("Vela_SetParam").Entry("nParam: %d, dwValue: %lx", nParam, UL(dwValue))
-        .Run(_Vela_SetParam, nParam, dwValue);
+    return Frame("Vela_SetParam")
+        .Entry("nParam: %d, dwValue: %lx", nParam, UL(dwValue))
+        .Run(inner::SetParam, nParam, dwValue);
 }
 
 int32_t Vela_GetParam(int32_t nParam, uint32_t *pdwValue) {
-    return Frame("Vela_GetParam").Entry("nParam: %d, pdwValue: %p", nParam, P(pdwValue))
-        .Run(_Vela_GetParam, nParam, pdwValue);
+    return Frame("Vela_GetParam")
+        .Entry("nParam: %d, pdwValue: %p", nParam, P(pdwValue))
+        .Run(inner::GetParam, nParam, pdwValue);
 }
 
 // --- catalogue -------------------------------------------------------------------
 
-int32_t Vela_GetVoiceCount(void) { return Frame("Vela_GetVoiceCount").Entry().Run(_Vela_GetVoiceCount); }
-int32_t Vela_GetLangCount(void) { return Frame("Vela_GetLangCount").Entry().Run(_Vela_GetLangCount); }
-int32_t Vela_GetDomainCount(void) { return Frame("Vela_GetDomainCount").Entry().Run(_Vela_GetDomainCount); }
+int32_t Vela_GetVoiceCount(void) { return Frame("Vela_GetVoiceCount").Entry().Run(inner::GetVoiceCount); }
+int32_t Vela_GetLangCount(void) { return Frame("Vela_GetLangCount").Entry().Run(inner::GetLangCount); }
+int32_t Vela_GetDomainCount(void) { return Frame("Vela_GetDomainCount").Entry().Run(inner::GetDomainCount); }
 
 int32_t Vela_GetVoiceAttribute(int32_t nIndex, VelaVoiceAttribute *pAttribute) {
     Check attr = CheckWrite(pAttribute, sizeof *pAttribute, "<Invalid Ptr>");
     return Frame("Vela_GetVoiceAttribute", {attr, CheckThat(nIndex >= 0)})
         .Entry("nIndex: %d, pAttribute: %p %s", nIndex, P(pAttribute), attr.mark())
-        .Run(_Vela_GetVoiceAttribute, nIndex, pAttribute);
+        .Run(inner::GetVoiceAttribute, nIndex, pAttribute);
 }
 
 int32_t Vela_GetVoiceAttributeByID(const char *pszVoiceID, VelaVoiceAttribute *pAttribute) {
@@ -87,7 +94,7 @@ int32_t Vela_GetVoiceAttributeByID(const char *pszVoiceID, VelaVoiceAttribute *p
     Check attr = CheckWrite(pAttribute, sizeof *pAttribute, "<Invalid Ptr>");
     return Frame("Vela_GetVoiceAttributeByID", {id, attr})
         .Entry("pszVoiceID: %.40s, pAttribute: %p %s", Shown(id, pszVoiceID, id.marker), P(pAttribute), attr.mark())
-        .Run(_Vela_GetVoiceAttributeByID, pszVoiceID, pAttribute);
+        .Run(inner::GetVoiceAttributeByID, pszVoiceID, pAttribute);
 }
 
 int32_t Vela_IsVoiceSupported(const char *pszVoiceID) {
@@ -96,7 +103,7 @@ int32_t Vela_IsVoiceSupported(const char *pszVoiceID) {
     f.Entry("pszVoiceID: %.40s", Shown(id, pszVoiceID, id.marker));
     // An unreadable ID is simply not supported: 0, and no return line.
     if (!f.ok()) return 0;
-    return f.Run(_Vela_IsVoiceSupported, pszVoiceID);
+    return f.Run(inner::IsVoiceSupported, pszVoiceID);
 }
 
 int32_t Vela_FindVoice(int32_t nLanguage, int32_t nGender, int32_t nAge, const char *szName, int32_t nDomain,
@@ -107,45 +114,47 @@ int32_t Vela_FindVoice(int32_t nLanguage, int32_t nGender, int32_t nAge, const c
     Check id = CheckWriteIfGiven(pszVoiceID, kVoiceId, "<Invalid>");
     Check flag = CheckWriteIfGiven(pwMatchFlag, sizeof *pwMatchFlag, "<Invalid>");
     return Frame("Vela_FindVoice", {name, id, flag})
-        .Entry("nLanguage: %d, nGender: %d, nAge: %d, szName: %.260s, nDomain: %d, pszVoiceID: %p %s, "
-               "pwMatchFlag: %p %s",
-               nLanguage, nGender, nAge, Shown(name, szName, name.marker), nDomain, P(pszVoiceID), id.mark(),
-               P(pwMatchFlag), flag.mark())
-        .Run(_Vela_FindVoice, nLanguage, nGender, nAge, szName, nDomain, pszVoiceID, pwMatchFlag);
+        .Entry(
+            "nLanguage: %d, nGender: %d, nAge: %d, szName: %.260s, nDomain: %d, pszVoiceID: %p %s, "
+            "pwMatchFlag: %p %s",
+            nLanguage, nGender, nAge, Shown(name, szName, name.marker), nDomain, P(pszVoiceID), id.mark(),
+            P(pwMatchFlag), flag.mark())
+        .Run(inner::FindVoice, nLanguage, nGender, nAge, szName, nDomain, pszVoiceID, pwMatchFlag);
 }
 
 int32_t Vela_GetLangAttribute(int32_t nIndex, VelaLanguageAttribute *pAttribute) {
     Check attr = CheckWrite(pAttribute, sizeof *pAttribute, "<Invalid Attr Ptr>");
     return Frame("Vela_GetLangAttribute", {attr})
         .Entry("nIndex: %d, pAttribute: %p %s", nIndex, P(pAttribute), attr.mark())
-        .Run(_Vela_GetLangAttribute, nIndex, pAttribute);
+        .Run(inner::GetLangAttribute, nIndex, pAttribute);
 }
 
 int32_t Vela_GetLangAttributeByValue(int32_t nValue, VelaLanguageAttribute *pAttribute) {
     Check attr = CheckWrite(pAttribute, sizeof *pAttribute, "<Invalid Attr Ptr>");
     return Frame("Vela_GetLangAttributeByValue", {attr})
         .Entry("nValue: %d, pAttribute: %p %s", nValue, P(pAttribute), attr.mark())
-        .Run(_Vela_GetLangAttributeByValue, nValue, pAttribute);
+        .Run(inner::GetLangAttributeByValue, nValue, pAttribute);
 }
 
 int32_t Vela_GetDomainAttribute(int32_t nIndex, VelaDomainAttribute *pAttribute) {
     Check attr = CheckWrite(pAttribute, sizeof *pAttribute, "<Invalid Domain Ptr>");
     return Frame("Vela_GetDomainAttribute", {attr})
         .Entry("nIndex: %d, pAttribute: %p %s", nIndex, P(pAttribute), attr.mark())
-        .Run(_Vela_GetDomainAttribute, nIndex, pAttribute);
+        .Run(inner::GetDomainAttribute, nIndex, pAttribute);
 }
 
 int32_t Vela_GetDomainAttributeByValue(int32_t nValue, VelaDomainAttribute *pAttribute) {
     Check attr = CheckWrite(pAttribute, sizeof *pAttribute, "<Invalid Domain Ptr>");
     return Frame("Vela_GetDomainAttributeByValue", {attr})
         .Entry("nValue: %d, pAttribute: %p %s", nValue, P(pAttribute), attr.mark())
-        .Run(_Vela_GetDomainAttributeByValue, nValue, pAttribute);
+        .Run(inner::GetDomainAttributeByValue, nValue, pAttribute);
 }
 
 int32_t Vela_PreLoad(const char *pszVoiceID) {
     Check id = CheckString(pszVoiceID, kVoiceId, "<Invalid>");
-    return Frame("Vela_PreLoad", {id}).Entry("pszVoiceID: %.40s", Shown(id, pszVoiceID, id.marker))
-        .Run(_Vela_PreLoad, pszVoiceID);
+    return Frame("Vela_PreLoad", {id})
+        .Entry("pszVoiceID: %.40s", Shown(id, pszVoiceID, id.marker))
+        .Run(inner::PreLoad, pszVoiceID);
 }
 
 // --- sessions ----------------------------------------------------------------------
@@ -158,42 +167,44 @@ int32_t Vela_SessionStart(const char *pcszText, uint32_t *pdwSessionID, int32_t 
     Check bps = CheckWrite(pnBitsPerSample, sizeof *pnBitsPerSample, "<Invalid bps Ptr>");
     Check sps = CheckWrite(pnSamplesPerSec, sizeof *pnSamplesPerSec, "<Invalid sps Ptr>");
     return Frame("Vela_SessionStart", {text, sid, cfg, bps, sps})
-        .Entry("pcszText: %p %s, pdwSessionID: %p %s, nFormat: %x, pConfig: %p %s, dwFlag: %lx, "
-               "pnBitsPerSample: %p %s, pnSamplesPerSec: %p %s",
-               P(pcszText), text.mark(), P(pdwSessionID), sid.mark(), static_cast<unsigned>(nFormat), P(pConfig),
-               cfg.mark(), UL(dwFlag), P(pnBitsPerSample), bps.mark(), P(pnSamplesPerSec), sps.mark())
+        .Entry(
+            "pcszText: %p %s, pdwSessionID: %p %s, nFormat: %x, pConfig: %p %s, dwFlag: %lx, "
+            "pnBitsPerSample: %p %s, pnSamplesPerSec: %p %s",
+            P(pcszText), text.mark(), P(pdwSessionID), sid.mark(), static_cast<unsigned>(nFormat), P(pConfig),
+            cfg.mark(), UL(dwFlag), P(pnBitsPerSample), bps.mark(), P(pnSamplesPerSec), sps.mark())
         .Text(pcszText, pConfig)
         .Settings(pConfig)
-        .Run(_Vela_SessionStart, pcszText, pdwSessionID, nFormat, pConfig, dwFlag, pnBitsPerSample, pnSamplesPerSec);
+        .Run(inner::SessionStart, pcszText, pdwSessionID, nFormat, pConfig, dwFlag, pnBitsPerSample, pnSamplesPerSec);
 }
 
 int32_t Vela_SessionGetData(uint32_t dwSessionID, int32_t nBufIndex, void **ppVoiceData, uint32_t *pdwLen,
                             int32_t nReserveLen, InsertInfo **ppInsertInfo, int32_t *pnInsertInfo) {
     return Frame("Vela_SessionGetData")
-        .Entry("dwSessionID: %lx, nBufIndex: %d, ppVoiceData: %p, pdwLen: %p, nReserveLen: %d, ppInsertInfo: %p, "
-               "pnInsertInfo: %p",
-               UL(dwSessionID), nBufIndex, P(ppVoiceData), P(pdwLen), nReserveLen, P(ppInsertInfo), P(pnInsertInfo))
-        .Run(_Vela_SessionGetData, dwSessionID, nBufIndex, ppVoiceData, pdwLen, nReserveLen, ppInsertInfo,
+        .Entry(
+            "dwSessionID: %lx, nBufIndex: %d, ppVoiceData: %p, pdwLen: %p, nReserveLen: %d, ppInsertInfo: %p, "
+            "pnInsertInfo: %p",
+            UL(dwSessionID), nBufIndex, P(ppVoiceData), P(pdwLen), nReserveLen, P(ppInsertInfo), P(pnInsertInfo))
+        .Run(inner::SessionGetData, dwSessionID, nBufIndex, ppVoiceData, pdwLen, nReserveLen, ppInsertInfo,
              pnInsertInfo);
 }
 
 int32_t Vela_SessionStop(uint32_t dwSessionID) {
-    return Frame("Vela_SessionStop").Entry("dwSessionID: %lx", UL(dwSessionID)).Run(_Vela_SessionStop, dwSessionID);
+    return Frame("Vela_SessionStop").Entry("dwSessionID: %lx", UL(dwSessionID)).Run(inner::SessionStop, dwSessionID);
 }
 
 int32_t Vela_SessionGetReadBytes(uint32_t dwSessionID, uint32_t *pdwBytes) {
     Check bytes = CheckWrite(pdwBytes, sizeof *pdwBytes, "<Invalid Ptr>");
     return Frame("Vela_SessionGetReadBytes", {bytes})
         .Entry("dwSessionID: %lx, pdwBytes: %p %s", UL(dwSessionID), P(pdwBytes), bytes.mark())
-        .Run(_Vela_SessionGetReadBytes, dwSessionID, pdwBytes);
+        .Run(inner::SessionGetReadBytes, dwSessionID, pdwBytes);
 }
 
 int32_t Vela_SessionExec(uint32_t dwSessionID, VelaDataProc lpfnDataCallback, uintptr_t dwUserData) {
     Check fn = CheckCode(FP(lpfnDataCallback), "Invalid Func Ptr");
     return Frame("Vela_SessionExec", {fn})
-        .Entry("dwSessionID: %lx, lpfnDataCallback: %p %s, dwUserData: 0x%lx", UL(dwSessionID),
-               FP(lpfnDataCallback), fn.mark(), UL(dwUserData))
-        .Run(_Vela_SessionExec, dwSessionID, lpfnDataCallback, dwUserData);
+        .Entry("dwSessionID: %lx, lpfnDataCallback: %p %s, dwUserData: 0x%lx", UL(dwSessionID), FP(lpfnDataCallback),
+               fn.mark(), UL(dwUserData))
+        .Run(inner::SessionExec, dwSessionID, lpfnDataCallback, dwUserData);
 }
 
 int32_t Vela_PlayToFile(const char *pcszText, const char *pcszFileName, int32_t nFormat, const VelaConfig *pConfig,
@@ -203,21 +214,22 @@ int32_t Vela_PlayToFile(const char *pcszText, const char *pcszFileName, int32_t 
     Check file = CheckString(pcszFileName, kPath, "<Invalid String Ptr>");
     Check fn = CheckCodeIfGiven(FP(lpfnCallback), "<Invalid Func Ptr>");
     return Frame("Vela_PlayToFile", {text, file, cfg, fn})
-        .Entry("pcszText: %p %s, pcszFileName: %p %s, nFormat: %d, pConfig: %p %s, dwFlag: 0x%lx, "
-               "lpfnCallback: %p %s, dwUserData: %lx",
-               P(pcszText), text.mark(), P(pcszFileName), file.mark(), nFormat, P(pConfig), cfg.mark(), UL(dwFlag),
-               FP(lpfnCallback), fn.mark(), UL(dwUserData))
+        .Entry(
+            "pcszText: %p %s, pcszFileName: %p %s, nFormat: %d, pConfig: %p %s, dwFlag: 0x%lx, "
+            "lpfnCallback: %p %s, dwUserData: %lx",
+            P(pcszText), text.mark(), P(pcszFileName), file.mark(), nFormat, P(pConfig), cfg.mark(), UL(dwFlag),
+            FP(lpfnCallback), fn.mark(), UL(dwUserData))
         .Text(pcszText, pConfig)
         .Settings(pConfig)
-        .Run(_Vela_PlayToFile, pcszText, pcszFileName, nFormat, pConfig, dwFlag, lpfnCallback, dwUserData);
+        .Run(inner::PlayToFile, pcszText, pcszFileName, nFormat, pConfig, dwFlag, lpfnCallback, dwUserData);
 }
 
 // --- players -------------------------------------------------------------------------
 
-uint32_t Vela_PlayCreate(void) { return _Vela_PlayCreate(); }
-int32_t Vela_PlayDestroy(uint32_t hPlay) { return _Vela_PlayDestroy(hPlay); }
-int32_t Vela_PlayGetStatus(uint32_t hPlay) { return _Vela_PlayGetStatus(hPlay); }
-int32_t Vela_GetStatus(void) { return _Vela_GetStatus(); }
+uint32_t Vela_PlayCreate(void) { return inner::PlayCreate(); }
+int32_t Vela_PlayDestroy(uint32_t hPlay) { return inner::PlayDestroy(hPlay); }
+int32_t Vela_PlayGetStatus(uint32_t hPlay) { return inner::PlayGetStatus(hPlay); }
+int32_t Vela_GetStatus(void) { return inner::GetStatus(); }
 
 namespace {
 // The shared frame of Vela_PlaySetPlay and Vela_SetPlay: a bad window
@@ -236,12 +248,12 @@ Frame SetPlayFrame(const char *name, uint32_t uDeviceID, VelaHwnd hwnd, VelaNoti
 int32_t Vela_PlaySetPlay(uint32_t hPlay, uint32_t uDeviceID, VelaHwnd hwnd, VelaNotifyProc lpfnCallback,
                          uintptr_t dwUserData) {
     return SetPlayFrame("Vela_PlaySetPlay", uDeviceID, hwnd, lpfnCallback, dwUserData)
-        .Run(_Vela_PlaySetPlay, hPlay, uDeviceID, hwnd, lpfnCallback, dwUserData);
+        .Run(inner::PlaySetPlay, hPlay, uDeviceID, hwnd, lpfnCallback, dwUserData);
 }
 
 int32_t Vela_SetPlay(uint32_t uDeviceID, VelaHwnd hwnd, VelaNotifyProc lpfnCallback, uintptr_t dwUserData) {
     return SetPlayFrame("Vela_SetPlay", uDeviceID, hwnd, lpfnCallback, dwUserData)
-        .Run(_Vela_SetPlay, uDeviceID, hwnd, lpfnCallback, dwUserData);
+        .Run(inner::SetPlay, uDeviceID, hwnd, lpfnCallback, dwUserData);
 }
 
 int32_t Vela_PlayPlay(uint32_t hPlay, const char *pcszText, uint32_t dwFlag) {
@@ -249,7 +261,7 @@ int32_t Vela_PlayPlay(uint32_t hPlay, const char *pcszText, uint32_t dwFlag) {
     return Frame("Vela_PlayPlay", {text})
         .Entry("pcszText %p %s, dwFlag: 0x%lx", P(pcszText), text.mark(), UL(dwFlag))
         .Text(pcszText, nullptr)
-        .Run(_Vela_PlayPlay, hPlay, pcszText, dwFlag);
+        .Run(inner::PlayPlay, hPlay, pcszText, dwFlag);
 }
 
 int32_t Vela_Play(const char *pcszText, uint32_t dwFlag) {
@@ -257,12 +269,12 @@ int32_t Vela_Play(const char *pcszText, uint32_t dwFlag) {
     return Frame("Vela_Play", {text})
         .Entry("pcszText %p %s, dwFlag: 0x%lx", P(pcszText), text.mark(), UL(dwFlag))
         .Text(pcszText, nullptr)
-        .Run(_Vela_Play, pcszText, dwFlag);
+        .Run(inner::Play, pcszText, dwFlag);
 }
 
-int32_t Vela_PlayStop(uint32_t hPlay) { return Frame("Vela_PlayStop").Entry().Run(_Vela_PlayStop, hPlay); }
-int32_t Vela_PlayPause(uint32_t hPlay) { return Frame("Vela_PlayPause").Entry().Run(_Vela_PlayPause, hPlay); }
-int32_t Vela_PlayResume(uint32_t hPlay) { return Frame("Vela_PlayResume").Entry().Run(_Vela_PlayResume, hPlay); }
-int32_t Vela_Stop(void) { return Frame("Vela_Stop").Entry().Run(_Vela_Stop); }
-int32_t Vela_Pause(void) { return Frame("Vela_Pause").Entry().Run(_Vela_Pause); }
-int32_t Vela_Resume(void) { return Frame("Vela_Resume").Entry().Run(_Vela_Resume); }
+int32_t Vela_PlayStop(uint32_t hPlay) { return Frame("Vela_PlayStop").Entry().Run(inner::PlayStop, hPlay); }
+int32_t Vela_PlayPause(uint32_t hPlay) { return Frame("Vela_PlayPause").Entry().Run(inner::PlayPause, hPlay); }
+int32_t Vela_PlayResume(uint32_t hPlay) { return Frame("Vela_PlayResume").Entry().Run(inner::PlayResume, hPlay); }
+int32_t Vela_Stop(void) { return Frame("Vela_Stop").Entry().Run(inner::Stop); }
+int32_t Vela_Pause(void) { return Frame("Vela_Pause").Entry().Run(inner::Pause); }
+int32_t Vela_Resume(void) { return Frame("Vela_Resume").Entry().Run(inner::Resume); }

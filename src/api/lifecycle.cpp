@@ -3,15 +3,15 @@
 #include <cstring>
 #include <string>
 
-#include "api/globals.h"
 #include "api/inner.h"
+#include "base/guid.h"
 #include "catalogue/catalogue.h"
-#include "catalogue/guid.h"
-#include "catalogue/remote_queries.h"
 #include "config/vela_cfg.h"
 #include "engine/engine.h"
 #include "log/log_message.h"
 #include "platform/module_path.h"
+#include "remote/remote_queries.h"
+#include "runtime/runtime.h"
 
 namespace vela {
 namespace {
@@ -143,7 +143,7 @@ int32_t RealEnd() {
 
 }  // namespace
 
-int32_t _Vela_Init(const char *pcszLibPath) {
+int32_t inner::Init(const char *pcszLibPath) {
     Runtime &g = G();
     std::lock_guard<std::mutex> lock(g.initLock);
     if (g.nRefCount != 0) {
@@ -156,7 +156,7 @@ int32_t _Vela_Init(const char *pcszLibPath) {
     return r;
 }
 
-int32_t _Vela_End() {
+int32_t inner::End() {
     Runtime &g = G();
     std::lock_guard<std::mutex> lock(g.initLock);
     if (g.nRefCount <= 0) {
@@ -173,7 +173,7 @@ int32_t _Vela_End() {
     return r;
 }
 
-int32_t _Vela_GetCounters(uint32_t *pCounters) {
+int32_t inner::GetCounters(uint32_t *pCounters) {
     if (!IsInitialised()) return ERR_NOTINIT;
     if (IsRemote()) return RemoteGetCounters(pCounters);
     if (!pCounters) return ERR_INVALIDPARAM;

@@ -37,9 +37,8 @@ typedef int32_t Int4 __attribute__((vector_size(16)));
 // m < count. Thirty-two outputs share one pass over the terms (eight
 // independent accumulators hide the latency of the additions); the tail is
 // summed one output at a time in the same order.
-__attribute__((target_clones("avx", "default")))
-void RunTerms(const Term *terms, size_t nTerms, size_t count, uint8_t *out, size_t outStride)
-{
+__attribute__((target_clones("avx", "default"))) void RunTerms(const Term *terms, size_t nTerms, size_t count,
+                                                               uint8_t *out, size_t outStride) {
     constexpr size_t kBlock = 32;
     size_t m = 0;
     for (; m + kBlock <= count; m += kBlock) {
@@ -88,8 +87,7 @@ void RunTerms(const Term *terms, size_t nTerms, size_t count, uint8_t *out, size
 }
 
 // Zero-filled doubles; false when memory runs out.
-bool AllocateZeroed(std::vector<double> &v, size_t count)
-{
+bool AllocateZeroed(std::vector<double> &v, size_t count) {
     try {
         v.assign(count, 0.0);
     } catch (const std::bad_alloc &) {
@@ -102,15 +100,13 @@ bool AllocateZeroed(std::vector<double> &v, size_t count)
 
 }  // namespace
 
-const AntiAliasTaps *FindAntiAliasTaps(int factor)
-{
+const AntiAliasTaps *FindAntiAliasTaps(int factor) {
     for (const AntiAliasTaps &f : kAntiAliasFilters)
         if (f.factor == factor) return &f;
     return nullptr;
 }
 
-void AntiAliasFilter(int16_t *samples, size_t count, int factor)
-{
+void AntiAliasFilter(int16_t *samples, size_t count, int factor) {
     AntiAliasDecimate(samples, count, factor, 1, samples, count);
 }
 
@@ -123,17 +119,14 @@ constexpr size_t kMaxStep = 4;
 constexpr size_t kMaxSpan = kMaxTerms;  // window elements beyond the chunk
 
 #if defined(__x86_64__)
-bool HaveAvx2()
-{
+bool HaveAvx2() {
     static const bool have = __builtin_cpu_supports("avx2");
     return have;
 }
 
 // Samples 2j and 2j + 1 at x, j = 0 .. n - 1, as doubles in even[j] and
 // odd[j], eight pairs at a time; returns the pairs done.
-__attribute__((target("avx2")))
-size_t SplitPairsAvx2(const uint8_t *x, size_t n, double *even, double *odd)
-{
+__attribute__((target("avx2"))) size_t SplitPairsAvx2(const uint8_t *x, size_t n, double *even, double *odd) {
     size_t j = 0;
     for (; j + 8 <= n; j += 8) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(x + 4 * j));
@@ -148,21 +141,18 @@ size_t SplitPairsAvx2(const uint8_t *x, size_t n, double *even, double *odd)
 }
 #endif
 
-void StoreChunk(void *context, const int16_t *values, size_t first, size_t n)
-{
+void StoreChunk(void *context, const int16_t *values, size_t first, size_t n) {
     std::memcpy(static_cast<uint8_t *>(context) + 2 * first, values, 2 * n);
 }
 
 }  // namespace
 
-bool AntiAliasDecimate(const void *in, size_t count, int factor, size_t step, void *out, size_t outCount)
-{
+bool AntiAliasDecimate(const void *in, size_t count, int factor, size_t step, void *out, size_t outCount) {
     return AntiAliasDecimateInto(in, count, factor, step, outCount, StoreChunk, out);
 }
 
 bool AntiAliasDecimateInto(const void *inSamples, size_t count, int factor, size_t step, size_t outCount,
-                           FilteredSink sink, void *context)
-{
+                           FilteredSink sink, void *context) {
     const uint8_t *in = static_cast<const uint8_t *>(inSamples);
     const AntiAliasTaps *f = FindAntiAliasTaps(factor);
     step = std::max<size_t>(step, 1);
@@ -243,8 +233,7 @@ bool AntiAliasDecimateInto(const void *inSamples, size_t count, int factor, size
     return true;
 }
 
-bool AntiAliasUpsampled(const void *inSamples, size_t count, int factor, size_t up, void *outSamples)
-{
+bool AntiAliasUpsampled(const void *inSamples, size_t count, int factor, size_t up, void *outSamples) {
     const uint8_t *in = static_cast<const uint8_t *>(inSamples);
     uint8_t *out = static_cast<uint8_t *>(outSamples);
     const AntiAliasTaps *f = FindAntiAliasTaps(factor);

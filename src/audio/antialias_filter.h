@@ -25,19 +25,18 @@ struct AntiAliasTaps {
 };
 
 inline constexpr double kAntiAliasTaps2[] = {
-    0.5, 0.3165, 0, -0.1009, 0, 0.0553, 0, -0.0343, 0, 0.022, 0,
-    -0.014, 0, 0.0086, 0, -0.0049, 0, 0.0025, 0, -0.0011, 0,
+    0.5,    0.3165, 0,      -0.1009, 0,       0.0553, 0,      -0.0343, 0,       0.022, 0,
+    -0.014, 0,      0.0086, 0,       -0.0049, 0,      0.0025, 0,       -0.0011, 0,
 };
 inline constexpr double kAntiAliasTaps3[] = {
-    0.3333, 0.275, 0.1365, 0, -0.0662, -0.0518, 0, 0.0348, 0.0293, 0, -0.0214,
-    -0.0184, 0, 0.0137, 0.0118, 0, -0.0087, -0.0075, 0, 0.0054, 0.0045,
-    0, -0.0031, -0.0026, 0, 0.0016, 0.0013, 0, -0.0007, -0.0005, 0,
+    0.3333,  0.275,   0.1365, 0,      -0.0662, -0.0518, 0,       0.0348,  0.0293, 0,      -0.0214,
+    -0.0184, 0,       0.0137, 0.0118, 0,       -0.0087, -0.0075, 0,       0.0054, 0.0045, 0,
+    -0.0031, -0.0026, 0,      0.0016, 0.0013,  0,       -0.0007, -0.0005, 0,
 };
 inline constexpr double kAntiAliasTaps4[] = {
-    0.25, 0.2248, 0.1583, 0.0741, 0, -0.0435, -0.0504, -0.03, 0, 0.0223, 0.0276,
-    0.0172, 0, -0.0136, -0.0172, -0.0108, 0, 0.0087, 0.011, 0.007, 0,
-    -0.0056, -0.007, -0.0044, 0, 0.0034, 0.0043, 0.0026, 0, -0.002, -0.0024,
-    -0.0015, 0, 0.0011, 0.0013, 0.0007, 0, -0.0005, -0.0005, -0.0003, 0,
+    0.25, 0.2248, 0.1583, 0.0741, 0, -0.0435, -0.0504, -0.03,   0, 0.0223, 0.0276, 0.0172, 0, -0.0136, -0.0172, -0.0108,
+    0,    0.0087, 0.011,  0.007,  0, -0.0056, -0.007,  -0.0044, 0, 0.0034, 0.0043, 0.0026, 0, -0.002,  -0.0024, -0.0015,
+    0,    0.0011, 0.0013, 0.0007, 0, -0.0005, -0.0005, -0.0003, 0,
 };
 
 inline constexpr AntiAliasTaps kAntiAliasFilters[] = {
@@ -54,14 +53,10 @@ static_assert(sizeof kAntiAliasTaps4 / sizeof(double) == 41);
 const AntiAliasTaps *FindAntiAliasTaps(int factor);
 
 // Tap h[k], k = 0..2H.
-constexpr double AntiAliasTap(const AntiAliasTaps &f, int k)
-{
-    return f.taps[k < f.half ? f.half - k : k - f.half];
-}
+constexpr double AntiAliasTap(const AntiAliasTaps &f, int k) { return f.taps[k < f.half ? f.half - k : k - f.half]; }
 
 // Clamps a filter sum to -32768..32767 and truncates it toward zero.
-inline int16_t ClampToSample(double v)
-{
+inline int16_t ClampToSample(double v) {
     if (v < -32768.0) v = -32768.0;
     if (v > 32767.0) v = 32767.0;
     return static_cast<int16_t>(v);
@@ -79,8 +74,7 @@ void AntiAliasFilter(int16_t *samples, size_t count, int factor);
 // ceil(count / step)). out may be the same array as in. When the factor has
 // no filter, out[m] = in[m * step] (the samples unfiltered) and the result
 // is false.
-bool AntiAliasDecimate(const void *in, size_t count, int factor, size_t step, void *out,
-                       size_t outCount);
+bool AntiAliasDecimate(const void *in, size_t count, int factor, size_t step, void *out, size_t outCount);
 
 // Receives filtered outputs first .. first + n - 1 as values[0 .. n - 1].
 using FilteredSink = void (*)(void *context, const int16_t *values, size_t first, size_t n);
@@ -92,8 +86,8 @@ using FilteredSink = void (*)(void *context, const int16_t *values, size_t first
 // sample position first + n - 1 (in place, one output per sample or less).
 // Needs no memory beyond the stack; without a filter (or for step above 4)
 // the sink gets the unfiltered samples and the result is false.
-bool AntiAliasDecimateInto(const void *in, size_t count, int factor, size_t step, size_t outCount,
-                           FilteredSink sink, void *context);
+bool AntiAliasDecimateInto(const void *in, size_t count, int factor, size_t step, size_t outCount, FilteredSink sink,
+                           void *context);
 
 // Filters the zero-stuffed sequence u of up * count samples (u[up * i] =
 // in[i], 0 elsewhere) without multiplying the stuffed zeros, writing all

@@ -31,16 +31,13 @@ constexpr BlockConversion kConversions[FORMAT_COUNT] = {
 
 }  // namespace
 
-uint32_t ConvertAudioFormat(int32_t nFormat, int32_t nSourceRate, void *data, uint32_t len)
-{
+uint32_t ConvertAudioFormat(int32_t nFormat, int32_t nSourceRate, void *data, uint32_t len) {
     return ConvertAudioFormat(nFormat, nSourceRate, data, len, len);
 }
 
 // The source is always 16000 Hz; nSourceRate is part of the call for the
 // driver's sake and not examined.
-uint32_t ConvertAudioFormat(int32_t nFormat, int32_t /*nSourceRate*/, void *data, uint32_t len,
-                            uint32_t capacity)
-{
+uint32_t ConvertAudioFormat(int32_t nFormat, int32_t /*nSourceRate*/, void *data, uint32_t len, uint32_t capacity) {
     if (nFormat <= 0 || nFormat >= FORMAT_COUNT) return len;
     if (data == nullptr) return 0;
     const BlockConversion convert = kConversions[nFormat];

@@ -15,7 +15,6 @@ uint32_t ConvertAudioFormat(int32_t nFormat, int32_t nSourceRate, void *data, ui
 
 // As above, with capacity the number of bytes writable at data (at least
 // len; the room left in the session buffer after the block's start).
-uint32_t ConvertAudioFormat(int32_t nFormat, int32_t nSourceRate, void *data, uint32_t len,
-                            uint32_t capacity);
+uint32_t ConvertAudioFormat(int32_t nFormat, int32_t nSourceRate, void *data, uint32_t len, uint32_t capacity);
 
 }  // namespace vela

@@ -22,8 +22,7 @@ namespace {
 constexpr int kVoxSampleLimit = 2047;
 constexpr int kVoxInputScale = 12;
 
-bool Allocate(std::vector<int16_t> &v, size_t count)
-{
+bool Allocate(std::vector<int16_t> &v, size_t count) {
     try {
         v.resize(count);
     } catch (const std::bad_alloc &) {
@@ -36,8 +35,7 @@ bool Allocate(std::vector<int16_t> &v, size_t count)
 
 // The samples to encode at 6000 Hz. Only the filter outputs that a later
 // decimation keeps are computed.
-bool Samples6000(const uint8_t *block, size_t n, std::vector<int16_t> &out)
-{
+bool Samples6000(const uint8_t *block, size_t n, std::vector<int16_t> &out) {
     if (n > SIZE_MAX / 3) return false;
     const size_t n48 = 3 * n;
     std::vector<int16_t> at48k;
@@ -64,14 +62,13 @@ struct VoxStepTables {
     int next[kVoxMaxIndex + 1][8];
 };
 
-constexpr VoxStepTables MakeVoxStepTables()
-{
+constexpr VoxStepTables MakeVoxStepTables() {
     VoxStepTables t{};
     for (int index = 0; index <= kVoxMaxIndex; ++index) {
         const int step = kVoxStep[index];
         for (int code = 0; code < 8; ++code) {
-            t.diff[index][code] = step * ((code >> 2) & 1) + step / 2 * ((code >> 1) & 1) + step / 4 * (code & 1) +
-                                  step / 8;
+            t.diff[index][code] =
+                step * ((code >> 2) & 1) + step / 2 * ((code >> 1) & 1) + step / 4 * (code & 1) + step / 8;
             t.next[index][code] = std::clamp(index + kVoxAdjust[code], 0, kVoxMaxIndex);
         }
     }
@@ -99,10 +96,12 @@ static_assert(sizeof(VoxCodeRow) == 32);
 constexpr size_t kVoxStartRows = kVoxMaxIndex + 1;
 constexpr size_t kVoxRowCount = kVoxStartRows + 8 * kVoxStartRows;
 
-constexpr VoxCodeRow MakeVoxCodeRow(int index)
-{
+constexpr VoxCodeRow MakeVoxCodeRow(int index) {
     const int step = kVoxStep[index];
-    return VoxCodeRow{step, step / 2, step / 4, step / 8,
+    return VoxCodeRow{step,
+                      step / 2,
+                      step / 4,
+                      step / 8,
                       static_cast<uint32_t>(kVoxStartRows + 8 * static_cast<size_t>(index)),
                       static_cast<uint32_t>(index)};
 }
@@ -111,8 +110,7 @@ struct VoxCodeRows {
     VoxCodeRow row[kVoxRowCount];
 };
 
-constexpr VoxCodeRows MakeVoxCodeRows()
-{
+constexpr VoxCodeRows MakeVoxCodeRows() {
     VoxCodeRows rows{};
     for (int index = 0; index <= kVoxMaxIndex; ++index) {
         rows.row[index] = MakeVoxCodeRow(index);
@@ -131,9 +129,7 @@ struct VoxCursor {
     const VoxCodeRow *row;
 
     explicit VoxCursor(const VoxState &s)
-        : predictor(s.predictor), row(&kVoxRows.row[std::clamp(s.index, 0, kVoxMaxIndex)])
-    {
-    }
+        : predictor(s.predictor), row(&kVoxRows.row[std::clamp(s.index, 0, kVoxMaxIndex)]) {}
     VoxState State() const { return VoxState{predictor, static_cast<int>(row->index)}; }
 
     int Encode(int sample) { return EncodeClamped(std::clamp(sample, -kVoxSampleLimit, kVoxSampleLimit)); }
@@ -142,8 +138,7 @@ struct VoxCursor {
     // to +-24575 first gives the same value (24575 / 12 = 2047, and larger
     // quotients are clamped anyway) and lets the clamp be two conditional
     // moves instead of a branch around the division.
-    int EncodeFiltered(int v)
-    {
+    int EncodeFiltered(int v) {
         constexpr int kLimit = kVoxSampleLimit * kVoxInputScale + kVoxInputScale - 1;
         return EncodeClamped(std::min(std::max(v, -kLimit), kLimit) / kVoxInputScale);
     }
@@ -156,8 +151,7 @@ struct VoxCursor {
     // With d = |sample - predictor|, the new predictor predictor +- diff is
     // then sample - rest + step/8 (sample >= predictor) or sample + rest -
     // step/8, which leaves only an addition and a selection after the tests.
-    __attribute__((always_inline)) int EncodeClamped(int sample)
-    {
+    __attribute__((always_inline)) int EncodeClamped(int sample) {
         int d = sample - predictor;
         const int negative = d < 0 ? 1 : 0;
         d = negative ? -d : d;
@@ -175,8 +169,7 @@ struct VoxCursor {
 
     // x when flag is set, else y, by a conditional move (a compiler may
     // branch instead, and the sign of the difference is unpredictable).
-    __attribute__((always_inline)) static int Choose(int flag, int x, int y)
-    {
+    __attribute__((always_inline)) static int Choose(int flag, int x, int y) {
 #if defined(__x86_64__)
         __asm__("testl %[f], %[f]\n\tcmovnel %[x], %[y]" : [y] "+r"(y) : [f] "r"(flag), [x] "rm"(x) : "cc");
         return y;
@@ -187,8 +180,7 @@ struct VoxCursor {
 
     // rest -= part when rest >= part; returns whether it was. On x86-64 the
     // subtraction's own sign flag drives the move, two steps per test.
-    __attribute__((always_inline)) static int Subtract(int &rest, int part)
-    {
+    __attribute__((always_inline)) static int Subtract(int &rest, int part) {
 #if defined(__x86_64__)
         int t;
         __asm__("movl %[r], %[t]\n\tsubl %[p], %[t]\n\tcmovnsl %[t], %[r]"
@@ -205,8 +197,7 @@ struct VoxCursor {
     }
 };
 
-inline int EncodeOne(int sample, VoxState &state)
-{
+inline int EncodeOne(int sample, VoxState &state) {
     VoxCursor c(state);
     const int code = c.Encode(sample);
     state = c.State();
@@ -215,25 +206,18 @@ inline int EncodeOne(int sample, VoxState &state)
 
 }  // namespace
 
-int VoxDecodeStep(int code, int &index)
-{
+int VoxDecodeStep(int code, int &index) {
     const int diff = kVoxTables.diff[index][code & 7];
     index = kVoxTables.next[index][code & 7];
     return (code & 8) ? -diff : diff;
 }
 
-int VoxEncodeSample(int sample, VoxState &state)
-{
-    return EncodeOne(sample, state);
-}
+int VoxEncodeSample(int sample, VoxState &state) { return EncodeOne(sample, state); }
 
 // The chain multiplies 16-bit samples by 3 to make up for the zero stuffing.
 // Filtered input near full scale would leave the 16-bit range; saturating
 // keeps such peaks at the rail instead of wrapping them to the opposite sign.
-int16_t TripleSaturated(int16_t v)
-{
-    return static_cast<int16_t>(std::clamp(3 * static_cast<int>(v), -32768, 32767));
-}
+int16_t TripleSaturated(int16_t v) { return static_cast<int16_t>(std::clamp(3 * static_cast<int>(v), -32768, 32767)); }
 
 namespace {
 
@@ -247,8 +231,7 @@ struct VoxWriter {
 
     // Encodes n samples. The state is worked on in locals: stores to the
     // output bytes could alias the members and would keep them in memory.
-    void Put(const int16_t *values, size_t n)
-    {
+    void Put(const int16_t *values, size_t n) {
         VoxCursor s(state);
         uint8_t *o = out + bytes;
         size_t i = 0;
@@ -272,15 +255,13 @@ struct VoxWriter {
 
 // Encodes a chunk of filtered samples; byte m / 2 of output m lies below the
 // chunk's first input still needed (the filter reads ahead).
-void EncodeChunk(void *context, const int16_t *values, size_t, size_t n)
-{
+void EncodeChunk(void *context, const int16_t *values, size_t, size_t n) {
     static_cast<VoxWriter *>(context)->Put(values, n);
 }
 
 }  // namespace
 
-uint32_t ConvertVox(uint8_t *block, size_t n, int rate, size_t capacity)
-{
+uint32_t ConvertVox(uint8_t *block, size_t n, int rate, size_t capacity) {
     VoxWriter w{block, VoxState{}};
     if (rate == 6000) {
         std::vector<int16_t> samples;

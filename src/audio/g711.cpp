@@ -19,15 +19,13 @@ constexpr int kUlawClip = 8159;
 constexpr int kUlawBias = 33;
 
 // Bit length of a non-zero value.
-constexpr int BitLength(unsigned v)
-{
+constexpr int BitLength(unsigned v) {
     int n = 0;
     for (; v != 0; v >>= 1) ++n;
     return n;
 }
 
-constexpr uint8_t AlawCode(int sample)
-{
+constexpr uint8_t AlawCode(int sample) {
     int v = sample >> 3;
     int mask = 0xD5;
     if (v < 0) {
@@ -40,8 +38,7 @@ constexpr uint8_t AlawCode(int sample)
     return static_cast<uint8_t>(((seg << 4) | mantissa) ^ mask);
 }
 
-constexpr uint8_t UlawCode(int sample)
-{
+constexpr uint8_t UlawCode(int sample) {
     int v = sample >> 2;
     int mask = 0xFF;
     if (v < 0) {
@@ -60,8 +57,7 @@ constexpr uint8_t UlawCode(int sample)
 using CodeTable = std::array<uint8_t, 65536>;
 
 template <uint8_t (*Encode)(int)>
-constexpr CodeTable MakeCodeTable()
-{
+constexpr CodeTable MakeCodeTable() {
     CodeTable t{};
     for (int v = -32768; v <= 32767; ++v) t[static_cast<uint16_t>(v)] = Encode(v);
     return t;
@@ -80,8 +76,7 @@ struct G711Writer {
 
 // Encodes a chunk of filtered samples as they leave the filter; byte m lies
 // below the filter's input still to be read.
-void EncodeChunk(void *context, const int16_t *values, size_t first, size_t n)
-{
+void EncodeChunk(void *context, const int16_t *values, size_t first, size_t n) {
     const G711Writer &w = *static_cast<const G711Writer *>(context);
     const CodeTable &codes = *w.codes;
     uint8_t *out = w.out + first;
@@ -90,18 +85,11 @@ void EncodeChunk(void *context, const int16_t *values, size_t first, size_t n)
 
 }  // namespace
 
-uint8_t AlawEncode(int16_t sample)
-{
-    return kAlawCodes[static_cast<uint16_t>(sample)];
-}
+uint8_t AlawEncode(int16_t sample) { return kAlawCodes[static_cast<uint16_t>(sample)]; }
 
-uint8_t UlawEncode(int16_t sample)
-{
-    return kUlawCodes[static_cast<uint16_t>(sample)];
-}
+uint8_t UlawEncode(int16_t sample) { return kUlawCodes[static_cast<uint16_t>(sample)]; }
 
-uint32_t ConvertG711(uint8_t *block, size_t n, G711Law law)
-{
+uint32_t ConvertG711(uint8_t *block, size_t n, G711Law law) {
     const size_t m = n / 2;
     G711Writer w{block, law == G711Law::Alaw ? &kAlawCodes : &kUlawCodes};
     AntiAliasDecimateInto(block, n, 2, 2, m, EncodeChunk, &w);

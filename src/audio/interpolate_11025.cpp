@@ -17,19 +17,16 @@ namespace vela {
 
 namespace {
 
-constexpr size_t kPeriod = 441;          // outputs per repeat: 11025 / 25
-constexpr int32_t kPeriodInput = 640;    // input samples per repeat: 16000 / 25
-constexpr int kFirstBinade = 10;         // t in [1024, 2048): the first binade holding a whole period
-constexpr int kEndBinade = 23;           // tables cover t < 2^23
-constexpr size_t kPad = 15;              // entries past a period: 16 lookups from any residue stay inside
+constexpr size_t kPeriod = 441;        // outputs per repeat: 11025 / 25
+constexpr int32_t kPeriodInput = 640;  // input samples per repeat: 16000 / 25
+constexpr int kFirstBinade = 10;       // t in [1024, 2048): the first binade holding a whole period
+constexpr int kEndBinade = 23;         // tables cover t < 2^23
+constexpr size_t kPad = 15;            // entries past a period: 16 lookups from any residue stay inside
 constexpr size_t kBinadeEntries = kPeriod + kPad;
 // Outputs with t < 2^kFirstBinade: i * 640 / 441 < 1024 gives i <= 705.
 constexpr size_t kPrefixEntries = 712;
 
-inline double Position(size_t i)
-{
-    return static_cast<double>(i) * 16000.0 / 11025.0;
-}
+inline double Position(size_t i) { return static_cast<double>(i) * 16000.0 / 11025.0; }
 
 // Entry r: k - base, w1, w2 (base = 640 * (i / 441) in a binade, 0 in the
 // prefix, where entry r belongs to output r).
@@ -44,8 +41,7 @@ struct PointTable {
     // a few ulp (at most 2^-30 here), so k always steps by 1 or 2.
     uint8_t shuffle[N];
 
-    void SetShuffles(size_t count)
-    {
+    void SetShuffles(size_t count) {
         for (size_t r = 0; r + 3 < count; ++r) {
             int bits = 0;
             for (int j = 0; j < 3; ++j) bits |= (k[r + j + 1] - k[r + j] - 1) << j;
@@ -60,8 +56,7 @@ struct Tables {
     PointTable<kPrefixEntries> prefix;
     PointTable<kBinadeEntries> binade[kEndBinade - kFirstBinade];
 
-    Tables() : begin{}, prefixCount(0), prefix{}, binade{}
-    {
+    Tables() : begin{}, prefixCount(0), prefix{}, binade{} {
         for (int e = kFirstBinade; e <= kEndBinade; ++e) {
             const double low = static_cast<double>(size_t(1) << e);
             size_t i = (size_t(1) << e) * kPeriod / kPeriodInput;
@@ -99,20 +94,17 @@ struct Tables {
     }
 };
 
-const Tables &GetTables()
-{
+const Tables &GetTables() {
     static const Tables tables;
     return tables;
 }
 
-inline int16_t Weighted(const uint8_t *block, size_t k, double w1, double w2)
-{
+inline int16_t Weighted(const uint8_t *block, size_t k, double w1, double w2) {
     const double y = w1 * LoadSample(block, k) + w2 * LoadSample(block, k + 1);
     return static_cast<int16_t>(static_cast<int>(y));
 }
 
-inline void Put(uint8_t *block, size_t i, int16_t v, int targetBits)
-{
+inline void Put(uint8_t *block, size_t i, int16_t v, int targetBits) {
     if (targetBits == 16)
         StoreSample(block, i, v);
     else
@@ -130,8 +122,7 @@ struct Run {
     size_t period;
     size_t base;
 
-    void Advance(size_t by)
-    {
+    void Advance(size_t by) {
         r += by;
         if (r >= period) {
             r -= period;
@@ -141,8 +132,7 @@ struct Run {
 };
 
 #if defined(__x86_64__)
-bool HaveAvx2()
-{
+bool HaveAvx2() {
     static const bool have = __builtin_cpu_supports("avx2");
     return have;
 }
@@ -157,8 +147,7 @@ struct PairShuffles {
     alignas(32) uint8_t right[8][32];
 };
 
-constexpr PairShuffles MakePairShuffles()
-{
+constexpr PairShuffles MakePairShuffles() {
     PairShuffles p{};
     for (int bits = 0; bits < 8; ++bits) {
         int o = 0;
@@ -179,18 +168,15 @@ constexpr PairShuffles kPairShuffles = MakePairShuffles();
 
 // Exact int16 to double without a conversion instruction: the 16-bit value
 // with its sign bit flipped, under the exponent of 2^52, is 2^52 + 32768 + s.
-__attribute__((target("avx2"), always_inline))
-inline __m256d SamplesToDouble(__m256i lanes)
-{
+__attribute__((target("avx2"), always_inline)) inline __m256d SamplesToDouble(__m256i lanes) {
     const __m256i bias = _mm256_set1_epi64x(0x4330000000008000LL);
     return _mm256_sub_pd(_mm256_castsi256_pd(_mm256_xor_si256(lanes, bias)), _mm256_set1_pd(4503599627403264.0));
 }
 
 // y = w1 * s[k] + w2 * s[k + 1] of four outputs from entry r on, in double as
 // the direct formula; the four lie within k .. k + 6 of the first.
-__attribute__((target("avx2"), always_inline))
-inline __m256d Interpolate4(const uint8_t *block, const Run &run, size_t r)
-{
+__attribute__((target("avx2"), always_inline)) inline __m256d Interpolate4(const uint8_t *block, const Run &run,
+                                                                           size_t r) {
     const size_t k = run.base + static_cast<size_t>(run.k[r]);
     const __m256i v = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 2 * k)));
     const size_t bits = run.shuffle[r];
@@ -206,9 +192,8 @@ struct EightOutputs {
     __m256d lo, hi;  // y of outputs 0..3 and 4..7
 };
 
-__attribute__((target("avx2"), always_inline))
-inline EightOutputs Interpolate8(const uint8_t *block, const Run &run, size_t r)
-{
+__attribute__((target("avx2"), always_inline)) inline EightOutputs Interpolate8(const uint8_t *block, const Run &run,
+                                                                                size_t r) {
     return {Interpolate4(block, run, r), Interpolate4(block, run, r + 4)};
 }
 
@@ -220,9 +205,8 @@ inline EightOutputs Interpolate8(const uint8_t *block, const Run &run, size_t r)
 // 8-bit output: trunc(trunc(y) / 256) = trunc(y / 256), and y * 2^-8 is
 // exact (no y is small enough to lose bits), so the bytes come from one
 // scaled truncation.
-__attribute__((target("avx2")))
-size_t RunAvx2(uint8_t *block, size_t n, size_t i, size_t end, Run &state, int targetBits)
-{
+__attribute__((target("avx2"))) size_t RunAvx2(uint8_t *block, size_t n, size_t i, size_t end, Run &state,
+                                               int targetBits) {
     // Group i .. i + 15 reads at most 8 samples from k of output i + 12; it
     // stays inside the block while k + 1 < n - 6 there.
     const size_t safe = n > 7 ? OutputCount11025(n - 6) : 0;
@@ -257,8 +241,7 @@ size_t RunAvx2(uint8_t *block, size_t n, size_t i, size_t end, Run &state, int t
 #endif
 
 // Outputs i .. end - 1 from run (of n samples); returns end.
-size_t RunTable(uint8_t *block, size_t n, size_t i, size_t end, Run run, int targetBits)
-{
+size_t RunTable(uint8_t *block, size_t n, size_t i, size_t end, Run run, int targetBits) {
 #if defined(__x86_64__)
     if (HaveAvx2()) i = RunAvx2(block, n, i, end, run, targetBits);
 #endif
@@ -275,16 +258,14 @@ constexpr size_t kNoWrap = static_cast<size_t>(-1);
 
 }  // namespace
 
-InterpolationPoint DirectPoint11025(size_t i)
-{
+InterpolationPoint DirectPoint11025(size_t i) {
     const double t = Position(i);
     const size_t k = static_cast<size_t>(t);
     const double kd = static_cast<double>(k);
     return {k, kd + 1.0 - t, t - kd};
 }
 
-bool TabulatedPoint11025(size_t i, InterpolationPoint &point)
-{
+bool TabulatedPoint11025(size_t i, InterpolationPoint &point) {
     const Tables &t = GetTables();
     if (i < t.prefixCount) {
         point = {static_cast<size_t>(t.prefix.k[i]), t.prefix.w1[i], t.prefix.w2[i]};
@@ -302,8 +283,7 @@ bool TabulatedPoint11025(size_t i, InterpolationPoint &point)
 
 // t grows with i (the division is correctly rounded), so the estimate from
 // integer arithmetic is moved to the exact boundary of the double formula.
-size_t OutputCount11025(size_t n)
-{
+size_t OutputCount11025(size_t n) {
     if (n <= 1) return 0;
     const auto inside = [n](size_t i) { return static_cast<size_t>(Position(i)) + 1 < n; };
     size_t count = (n - 1) / 16000 * 11025 + (n - 1) % 16000 * 11025 / 16000;
@@ -312,8 +292,7 @@ size_t OutputCount11025(size_t n)
     return count;
 }
 
-size_t Interpolate11025(uint8_t *block, size_t n, int targetBits)
-{
+size_t Interpolate11025(uint8_t *block, size_t n, int targetBits) {
     const size_t count = OutputCount11025(n);
     if (count == 0) return 0;
     const Tables &t = GetTables();

@@ -13,30 +13,22 @@
 
 namespace vela {
 
-inline int16_t LoadSample(const uint8_t *block, size_t i)
-{
+inline int16_t LoadSample(const uint8_t *block, size_t i) {
     int16_t v;
     std::memcpy(&v, block + 2 * i, sizeof v);
     return v;
 }
 
-inline void StoreSample(uint8_t *block, size_t i, int16_t v)
-{
-    std::memcpy(block + 2 * i, &v, sizeof v);
-}
+inline void StoreSample(uint8_t *block, size_t i, int16_t v) { std::memcpy(block + 2 * i, &v, sizeof v); }
 
 // 8-bit unsigned linear value of a 16-bit sample: the high byte, truncated
 // toward zero, offset by 128 (so -1 gives 128, -256 gives 127).
-inline uint8_t Pcm8FromSample(int16_t v)
-{
-    return static_cast<uint8_t>(v / 256 + 128);
-}
+inline uint8_t Pcm8FromSample(int16_t v) { return static_cast<uint8_t>(v / 256 + 128); }
 
 // Pcm8FromSample over n samples at in, written as n bytes at out. out may be
 // in itself (it never runs ahead of the samples read): each group of 16
 // samples is loaded before its 16 bytes are stored.
-inline void Pcm8FromSamples(const uint8_t *in, uint8_t *out, size_t n)
-{
+inline void Pcm8FromSamples(const uint8_t *in, uint8_t *out, size_t n) {
     size_t i = 0;
 #if defined(__SSE2__)
     // Truncation toward zero: negative values get 255 added before the

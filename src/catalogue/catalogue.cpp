@@ -15,12 +15,12 @@
 
 #include <vela/vela_audio.h>
 
+#include "base/file.h"
+#include "base/guid.h"
 #include "catalogue/definition_kinds.h"
-#include "catalogue/guid.h"
 #include "log/log_message.h"
 #include "platform/dir_list.h"
 #include "platform/env_path.h"
-#include "text/text.h"
 
 namespace vela {
 namespace {

@@ -15,8 +15,8 @@ namespace vela {
 
 struct EngineEntry {
     char szLibPath[256] = {};
-    char szCompany[32] = {};         // from the version note, may be empty
-    uint32_t dwVersionMS = 0;        // file version words from the version note
+    char szCompany[32] = {};   // from the version note, may be empty
+    uint32_t dwVersionMS = 0;  // file version words from the version note
     uint32_t dwVersionLS = 0;
     // Load state (engine/engine.h).
     int32_t bStarted = 0;
@@ -37,12 +37,12 @@ struct VoiceEntry {
     int32_t nLanguage = 0;
     uint16_t nGender = 2;
     uint16_t nAge = 3;
-    uint32_t dwDomainMask = 0;       // bit d: serves domain value d
+    uint32_t dwDomainMask = 0;  // bit d: serves domain value d
     int16_t nEngineIndex = -1;
     uint16_t nPriority = 0;
     char szExtraInfo[260] = {};
-    uint16_t wVersion = 0xFFFF;      // VID_Ver3, 0xFFFF when missing
-    int32_t nLoadRef = 0;            // load reference count (voice lock)
+    uint16_t wVersion = 0xFFFF;  // VID_Ver3, 0xFFFF when missing
+    int32_t nLoadRef = 0;        // load reference count (voice lock)
 };
 
 struct TextExtractorEntry {
@@ -59,11 +59,11 @@ struct LanguageEntry {
     int32_t nValue = 0;
     char szName[32] = {};
     char szEnglishName[32] = {};
-    char szXMLLang[260] = {};        // ';'-separated language tags
+    char szXMLLang[260] = {};  // ';'-separated language tags
 };
 
 struct DomainEntry {
-    int32_t nValue = 0;              // 0..31
+    int32_t nValue = 0;  // 0..31
     char szName[32] = {};
     char szEnglishName[32] = {};
 };
@@ -73,8 +73,8 @@ struct Catalogue {
     std::vector<std::unique_ptr<VoiceEntry>> voices;  // entries keep their address
     std::vector<TextExtractorEntry> extractors;
     std::vector<AudioCoderEntry> coders;
-    std::vector<LanguageEntry> languages;            // sorted by value
-    std::vector<DomainEntry> domains;                // sorted by value
+    std::vector<LanguageEntry> languages;  // sorted by value
+    std::vector<DomainEntry> domains;      // sorted by value
 };
 
 Catalogue &TheCatalogue();
@@ -88,7 +88,7 @@ void ClearCatalogue();
 // Look-ups; -1 when nothing matches. Text compares ignore ASCII case and take
 // the first match in table order.
 int32_t LanguageValueByEnglishName(const char *name);
-int32_t LanguageValueByTag(const char *tag);      // an entry of XMLLang
+int32_t LanguageValueByTag(const char *tag);  // an entry of XMLLang
 int32_t LanguageIndexByValue(int32_t value);
 int32_t DomainValueByEnglishName(const char *name);
 int32_t DomainIndexByValue(int32_t value);
@@ -101,11 +101,5 @@ int32_t EngineIndexByPath(const char *path);
 // best match level (0..4) and returns true.
 bool SelectVoice(int32_t nLanguage, const char *name, int32_t nameCodePage, int32_t nGender, int32_t nAge,
                  int32_t nDomain, int32_t nVariant, VelaGuid *guid, uint16_t *level);
-
-// True when the text is a GUID and (local mode) a catalogue voice has it or
-// (remote mode) the server supports it.
-bool IsVoiceIdSupported(const char *voiceId);
-// True when value <= 31 and a catalogue domain has it.
-bool IsDomainValueKnown(int32_t value);
 
 }  // namespace vela

@@ -18,9 +18,9 @@ struct TextRange {
 
 enum class ElementResult : int32_t {
     Found = 0,
-    Missing = 1,        // no opening tag in the range
-    Unterminated = 2,   // no closing tag before the end of the range
-    Nested = 3,         // a second opening tag before the closing tag
+    Missing = 1,       // no opening tag in the range
+    Unterminated = 2,  // no closing tag before the end of the range
+    Nested = 3,        // a second opening tag before the closing tag
 };
 
 // Finds <tag>content</tag> within range: *content is the text between the
@@ -30,7 +30,7 @@ ElementResult FindElement(TextRange range, const char *tag, TextRange *content, 
 
 enum class ReadResult : int32_t {
     Ok = 0,
-    Missing = 1,    // also a nested or unterminated element
+    Missing = 1,  // also a nested or unterminated element
     TooLong = 2,
 };
 

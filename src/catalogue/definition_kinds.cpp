@@ -7,8 +7,8 @@
 
 #include <cstring>
 
+#include "base/guid.h"
 #include "catalogue/definition_file.h"
-#include "catalogue/guid.h"
 #include "platform/elf_note.h"
 
 namespace vela {
@@ -140,8 +140,7 @@ bool ReadVoiceFile(Catalogue &cat, const std::string &dir, const char *text, siz
     int32_t priority = 0;
     if (!ReadRangedInteger(voice, "Priority", 0, 100, 0, &priority)) return false;
     v->nPriority = static_cast<uint16_t>(priority);
-    if (ReadTextElement(voice, "ExtraInfo", v->szExtraInfo, sizeof v->szExtraInfo) == ReadResult::TooLong)
-        return false;
+    if (ReadTextElement(voice, "ExtraInfo", v->szExtraInfo, sizeof v->szExtraInfo) == ReadResult::TooLong) return false;
     int32_t version = 0xFFFF;
     if (!ReadRangedInteger(voice, "VID_Ver3", 0, 254, 0xFFFF, &version)) return false;
     v->wVersion = static_cast<uint16_t>(version);

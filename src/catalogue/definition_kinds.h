@@ -12,7 +12,7 @@ namespace vela {
 using DefinitionHandler = bool (*)(Catalogue &cat, const std::string &dir, const char *text, size_t size);
 
 struct DefinitionKind {
-    const char *ext;              // file extension, also the kind's name in log lines
+    const char *ext;  // file extension, also the kind's name in log lines
     DefinitionHandler handler;
 };
 

@@ -1,13 +1,10 @@
-// Voice selection by language, gender, age, name and domain, and the voice
-// and domain checks used by the settings calls.
+// Voice selection by language, gender, age, name and domain.
 #include <cstring>
 #include <vector>
 
-#include "api/globals.h"
-#include "api/inner.h"
+#include "base/chars.h"
+#include "base/guid.h"
 #include "catalogue/catalogue.h"
-#include "catalogue/guid.h"
-#include "text/text.h"
 
 namespace vela {
 namespace {
@@ -77,24 +74,6 @@ bool SelectVoice(int32_t nLanguage, const char *name, int32_t nameCodePage, int3
     if (guid) *guid = chosen->guid;
     if (level) *level = static_cast<uint16_t>(best);
     return true;
-}
-
-bool IsVoiceIdSupported(const char *voiceId) {
-    VelaGuid g;
-    if (!ParseGuidText(voiceId, &g) || !IsInitialised()) return false;
-    if (IsRemote()) return _Vela_IsVoiceSupported(voiceId) == 1;
-    return VoiceIndexByGuid(g) >= 0;
-}
-
-bool IsDomainValueKnown(int32_t value) {
-    if (value < 0 || value > 31) return false;
-    // The domains the exported queries list, locally or from the server.
-    int32_t count = _Vela_GetDomainCount();
-    for (int32_t i = 0; i < count; ++i) {
-        VelaDomainAttribute attr;
-        if (_Vela_GetDomainAttribute(i, &attr) == ERR_NONE && attr.nValue == value) return true;
-    }
-    return false;
 }
 
 }  // namespace vela

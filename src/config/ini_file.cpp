@@ -51,8 +51,8 @@ size_t ValueStart(const std::string &line, size_t eq) {
 }  // namespace
 
 int CIniFile::ReadINIT(const char *path) {
-    m_lines.clear();
-    m_content.clear();
+    lines_.clear();
+    content_.clear();
     FILE *f = path ? fopen(path, "r") : nullptr;
     if (!f) {
         char text[300];
@@ -67,33 +67,33 @@ int CIniFile::ReadINIT(const char *path) {
             if (!line.empty() && line.back() == '\n') line.pop_back();
             if (!line.empty() && line.back() == '\r') line.pop_back();
             TrimAroundEquals(line);
-            if (!line.empty()) m_lines.push_back(std::move(line));
+            if (!line.empty()) lines_.push_back(std::move(line));
         }
-        for (size_t i = 0; i < m_lines.size(); ++i) {
-            if (IsContent(m_lines[i])) m_content.push_back(i);
+        for (size_t i = 0; i < lines_.size(); ++i) {
+            if (IsContent(lines_[i])) content_.push_back(i);
         }
     } catch (const std::bad_alloc &) {
         fclose(f);
-        m_lines.clear();
-        m_content.clear();
+        lines_.clear();
+        content_.clear();
         LogError("[CIniFile|ReadINIT][ACE_OS::malloc/ACE_OS::realloc error][%m]\n");
         return -1;
     }
     fclose(f);
-    if (m_content.empty()) LogError("not content index !\n");
+    if (content_.empty()) LogError("not content index !\n");
     return 0;
 }
 
 size_t CIniFile::FindGroup(const std::string &header) const {
-    for (size_t i = 0; i < m_content.size(); ++i) {
-        if (m_lines[m_content[i]] == header) return i + 1;
+    for (size_t i = 0; i < content_.size(); ++i) {
+        if (lines_[content_[i]] == header) return i + 1;
     }
     return npos;
 }
 
 int CIniFile::GetINITItem(const char *section, const char *key, char *value, int *size) {
     if (!section || !key || !value || !size) return -1;
-    if (m_content.empty()) {
+    if (content_.empty()) {
         char text[300];
         snprintf(text, sizeof text, "Memory not initialized(%s)", key);
         LogError("[CIniFile|GetINITItem][%s]\n", text);
@@ -104,8 +104,8 @@ int CIniFile::GetINITItem(const char *section, const char *key, char *value, int
         LogInfo("[CIniFile|GetINITItem][No such group(%s),please check]\n", section);
         return -1;
     }
-    for (; i < m_content.size(); ++i) {
-        const std::string &line = m_lines[m_content[i]];
+    for (; i < content_.size(); ++i) {
+        const std::string &line = lines_[content_[i]];
         if (line[0] == '[') {
             LogInfo("[CIniFile|GetINITItem][no such option(%s) in\tgrp(%s),please check]\n", key, section);
             return -1;
@@ -123,8 +123,10 @@ int CIniFile::GetINITItem(const char *section, const char *key, char *value, int
             return -1;
         }
         if (*size < 0 || len + 1 > static_cast<size_t>(*size)) {
-            LogError("[CIniFile|GetINITItem][val is too large to fill buff.(buffVallen=%d,realBuffLen = %d )\n realVal= %s]\n",
-                     *size, static_cast<int>(len + 1), val);
+            LogError(
+                "[CIniFile|GetINITItem][val is too large to fill buff.(buffVallen=%d,realBuffLen = %d )\n realVal= "
+                "%s]\n",
+                *size, static_cast<int>(len + 1), val);
             return -1;
         }
         memcpy(value, val, len + 1);
@@ -143,8 +145,8 @@ int CIniFile::SetINITItem(const char *section, const char *key, const char *valu
         LogError("[CIniFile|SetINITItem][No such group(%s),please check]\n", section);
         return -1;
     }
-    for (; i < m_content.size(); ++i) {
-        std::string &line = m_lines[m_content[i]];
+    for (; i < content_.size(); ++i) {
+        std::string &line = lines_[content_[i]];
         if (line[0] == '[') break;
         if (KeyOf(line) != key) continue;
         if (line.find('=') == std::string::npos) {
@@ -175,7 +177,7 @@ int CIniFile::WriteINIT(const char *path) {
         return -1;
     }
     bool ok = true;
-    for (const std::string &line : m_lines) {
+    for (const std::string &line : lines_) {
         if (fputs(line.c_str(), f) < 0 || fputc('\n', f) == EOF) ok = false;
     }
     if (fclose(f) != 0) ok = false;

@@ -30,11 +30,11 @@ public:
     int WriteINIT(const char *path);
 
 private:
-    // Index into m_content of the first line after "[section]", or npos.
+    // Index into content_ of the first line after "[section]", or npos.
     size_t FindGroup(const std::string &header) const;
 
-    std::vector<std::string> m_lines;    // non-empty lines in file order
-    std::vector<size_t> m_content;       // line numbers of the content lines
+    std::vector<std::string> lines_;  // non-empty lines in file order
+    std::vector<size_t> content_;     // line numbers of the content lines
 };
 
 }  // namespace vela

@@ -10,10 +10,10 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "api/globals.h"
 #include "config/param_source.h"
 #include "log/log_message.h"
 #include "platform/module_path.h"
+#include "runtime/runtime.h"
 
 namespace vela {
 namespace {
@@ -39,7 +39,7 @@ std::string ModuleFile(const char *name) { return ModuleDirectory() + "/" + name
 struct LogSettings {
     char szFileName[kPathLen] = {};
     int32_t nLevel = 0;
-    int32_t nFileSize = 0;   // MiB
+    int32_t nFileSize = 0;  // MiB
     int32_t nFileCount = 0;
 };
 
@@ -94,9 +94,7 @@ void EnsureWriter() {
     if (w.bInitialised != 1) LogInit(&w);
 }
 
-void CopyBounded(char *dst, size_t cap, const std::string &src) {
-    snprintf(dst, cap, "%s", src.c_str());
-}
+void CopyBounded(char *dst, size_t cap, const std::string &src) { snprintf(dst, cap, "%s", src.c_str()); }
 
 // The settings-record keys read after LibPath4, in file-read order. Every
 // one is a 16-bit field; a value keeps its low 16 bits.

@@ -11,8 +11,8 @@
 #include <mutex>
 #include <string>
 
+#include "base/guid.h"
 #include "catalogue/catalogue.h"
-#include "catalogue/guid.h"
 #include "log/log_message.h"
 
 namespace vela {
@@ -30,9 +30,10 @@ struct EntryPointName {
     bool required;
 };
 constexpr EntryPointName kEntryPoints[] = {
-    {"TTSENGINE_SetVoiceInfo", false},  {"TTSENGINE_SetDomainInfo", false}, {"TTSENGINE_Init", true},
-    {"TTSENGINE_LoadVoice", true},      {"TTSENGINE_SessionStart", true},   {"TTSENGINE_SessionGetData", true},
-    {"TTSENGINE_SessionStop", true},    {"TTSENGINE_End", true},
+    {"TTSENGINE_SetVoiceInfo", false}, {"TTSENGINE_SetDomainInfo", false},
+    {"TTSENGINE_Init", true},          {"TTSENGINE_LoadVoice", true},
+    {"TTSENGINE_SessionStart", true},  {"TTSENGINE_SessionGetData", true},
+    {"TTSENGINE_SessionStop", true},   {"TTSENGINE_End", true},
 };
 constexpr size_t kEntryPointCount = sizeof kEntryPoints / sizeof kEntryPoints[0];
 

@@ -32,6 +32,9 @@ void VoiceEndAll();
 // Closes every loaded engine library and forgets its entry points and started
 // flag. Called by VoiceEndAll; safe to call again.
 void UnloadEngines();
+// Vela_PreLoad: takes a voice ahead of use (the take is kept until the real
+// end) and lets its engine prepare it.
+int32_t PreloadVoice(const char *pszVoiceID);
 // Runs "<libDir>/preload.lst" (end of the first Vela_Init).
 void RunPreloadList(const char *libDir);
 

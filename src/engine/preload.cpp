@@ -4,16 +4,15 @@
 #include <cstring>
 #include <memory>
 
-#include "api/globals.h"
-#include "api/inner.h"
+#include "base/guid.h"
 #include "catalogue/catalogue.h"
-#include "catalogue/guid.h"
 #include "engine/engine.h"
 #include "log/log_message.h"
+#include "runtime/runtime.h"
 
 namespace vela {
 
-int32_t _Vela_PreLoad(const char *pszVoiceID) {
+int32_t PreloadVoice(const char *pszVoiceID) {
     if (!IsInitialised()) return ERR_NOTINIT;
     if (IsRemote()) return ERR_NOVOICE;  // preloading is not forwarded
     VelaGuid guid;
@@ -72,7 +71,7 @@ void RunPreloadList(const char *libDir) {
             FormatGuidText(TheCatalogue().voices[static_cast<size_t>(index)]->guid, id);
         }
         LogMessage(3, "Now Preload {%s}!\n", id);
-        if (_Vela_PreLoad(id) != ERR_NONE) LogMessage(1, "Preload {%s} Error!\n", id);
+        if (PreloadVoice(id) != ERR_NONE) LogMessage(1, "Preload {%s} Error!\n", id);
     }
 }
 

@@ -20,13 +20,13 @@ enum LogWriterLevel : int32_t {
 };
 
 struct LogWriter {
-    char szFileName[260] = {};   // NUL-terminated, at most 259 characters
-    int32_t nFileCount = 0;      // numbered copies rotation cycles through; 0 = delete when full
-    int32_t nRotateIndex = 0;    // number the next rotated copy receives
-    int32_t nSizeLimit = 0;      // bytes; 0 = never rotate
+    char szFileName[260] = {};       // NUL-terminated, at most 259 characters
+    int32_t nFileCount = 0;          // numbered copies rotation cycles through; 0 = delete when full
+    int32_t nRotateIndex = 0;        // number the next rotated copy receives
+    int32_t nSizeLimit = 0;          // bytes; 0 = never rotate
     std::optional<std::mutex> lock;  // created by LogInit
     int32_t bInitialised = 0;
-    int32_t nThreshold = 0;      // lines below this level are dropped
+    int32_t nThreshold = 0;  // lines below this level are dropped
 };
 
 const char *LogLevelLabel(int32_t level);

@@ -8,9 +8,9 @@
 namespace vela {
 
 struct EngineVersionInfo {
-    uint32_t dwVersionMS = 0;    // major << 16 | minor
-    uint32_t dwVersionLS = 0;    // build << 16 | revision
-    char szCompany[32] = {};     // at most 31 characters
+    uint32_t dwVersionMS = 0;  // major << 16 | minor
+    uint32_t dwVersionLS = 0;  // build << 16 | revision
+    char szCompany[32] = {};   // at most 31 characters
 };
 
 // True and *info filled when the file carries the note; false (and *info

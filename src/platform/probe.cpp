@@ -20,7 +20,7 @@
 namespace vela {
 namespace {
 
-constexpr uintptr_t kPage = 4096;
+constexpr uintptr_t kPage = kPageSize;
 
 enum Need { NEED_READ = 1, NEED_WRITE = 2, NEED_EXEC = 4 };
 
@@ -76,9 +76,7 @@ bool Covers(const std::vector<Region> &regions, uintptr_t begin, uintptr_t end, 
     return false;
 }
 
-bool MapsCover(uintptr_t begin, uintptr_t end, int need) {
-    return Covers(ParseMaps(ReadMaps()), begin, end, need);
-}
+bool MapsCover(uintptr_t begin, uintptr_t end, int need) { return Covers(ParseMaps(ReadMaps()), begin, end, need); }
 
 // Writability without writing: MADV_POPULATE_WRITE prepares the pages as a
 // write would, without touching their contents, and fails on memory that is
@@ -181,6 +179,21 @@ bool ProbeCode(const void *p) {
     if (!p) return false;
     uintptr_t a = reinterpret_cast<uintptr_t>(p);
     return a + 1 != 0 && MapsCover(a, a + 1, NEED_EXEC);
+}
+
+bool WideTextBytes(const char *text, size_t *bytes) {
+    uintptr_t a = reinterpret_cast<uintptr_t>(text);
+    for (size_t i = 0;; i += 2) {
+        // Probe each page once, as the scan enters it (a unit may straddle
+        // two pages when the text is not 2-byte aligned).
+        if (i == 0 || ((a + i + 1) & (kPage - 1)) < 2) {
+            if (!ProbeRead(text + i, 2)) return false;
+        }
+        if (text[i] == 0 && text[i + 1] == 0) {
+            *bytes = i;
+            return true;
+        }
+    }
 }
 
 }  // namespace vela

@@ -6,6 +6,9 @@
 
 namespace vela {
 
+// The size of a memory page.
+constexpr size_t kPageSize = 4096;
+
 // "Check the whole string" for ProbeString.
 constexpr size_t kProbeAll = static_cast<size_t>(-1);
 
@@ -17,5 +20,10 @@ bool ProbeWrite(const void *p, size_t n);
 bool ProbeString(const char *s, size_t n);
 // p lies in an executable mapping.
 bool ProbeCode(const void *p);
+
+// Length in bytes of a UTF-16 text up to its 0x0000 unit, reading only
+// memory that passes a read probe; false when the text runs into memory
+// that cannot be read.
+bool WideTextBytes(const char *text, size_t *bytes);
 
 }  // namespace vela

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "audio/convert.h"
+#include "base/guid.h"
 #include "catalogue/catalogue.h"
-#include "catalogue/guid.h"
 #include "engine/engine.h"
 #include "log/log_message.h"
 #include "remote/remote.h"
@@ -24,15 +24,16 @@ constexpr uint32_t kMinAudioRoom[FORMAT_COUNT] = {1, 128, 128, 1, 1, 1, 1, 1, 1,
 // engine's sample layout.
 bool KeepsInfoOffsets(int32_t nFormat) { return nFormat == FORMAT_DEFAULT || nFormat == FORMAT_PCM16_16K; }
 
-int32_t RemoteStep(VELASESSION *s, int32_t nBufIndex, void **ppVoiceData, uint32_t *pdwLen,
-                   InsertInfo **ppInsertInfo, int32_t *pnInsertInfo) {
+int32_t RemoteStep(VELASESSION *s, int32_t nBufIndex, void **ppVoiceData, uint32_t *pdwLen, InsertInfo **ppInsertInfo,
+                   int32_t *pnInsertInfo) {
     LogMessage(2, "Now g_bRemote = %d. Use Remote Engine.\n", 1);
     *ppVoiceData = s->pVoiceBuf[nBufIndex];
     *pdwLen = s->dwVoiceBufSize;
     if (ppInsertInfo) *ppInsertInfo = s->pInsertInfoBuf[nBufIndex];
     if (pnInsertInfo) *pnInsertInfo = s->nInsertInfoCap;
     InsertInfo *info = (ppInsertInfo && pnInsertInfo) ? s->pInsertInfoBuf[nBufIndex] : nullptr;
-    return RemoteGetData(s, s->pVoiceBuf[nBufIndex], pdwLen, info, pnInsertInfo);
+    return RemoteGetData(s->remote, s->pszTextCopy, s->SessionConfig, s->nFormat, &s->dwReadCur,
+                         s->pVoiceBuf[nBufIndex], pdwLen, info, pnInsertInfo);
 }
 
 // Closes the segment's engine session, lets go of the voice unless the next
@@ -129,7 +130,8 @@ int32_t GetData(VELASESSION *s, int32_t nBufIndex, void **ppVoiceData, uint32_t 
     // The engine's counts are bounded by what the buffers hold.
     const uint32_t room = s->dwVoiceBufSize - reserve;
     if (len > room || count < 0 || count > s->nInsertInfoCap) {
-        LogMessage(1, "GetData: %s TTSENGINE_SessionGetData returned dwLen = %lu, nInsertInfo = %d beyond its buffers!\n",
+        LogMessage(1,
+                   "GetData: %s TTSENGINE_SessionGetData returned dwLen = %lu, nInsertInfo = %d beyond its buffers!\n",
                    engine.szLibPath, static_cast<unsigned long>(len), count);
         if (len > room) len = room;
         if (count < 0) count = 0;

@@ -5,15 +5,14 @@
 #include <cstring>
 #include <new>
 
-#include "api/call_frame.h"
-#include "api/globals.h"
-#include "api/inner.h"
-#include "api/settings.h"
 #include "catalogue/catalogue.h"
 #include "engine/engine.h"
 #include "log/log_message.h"
+#include "log/trace_lines.h"
 #include "remote/remote.h"
+#include "runtime/runtime.h"
 #include "session/session_table.h"
+#include "session/settings_rules.h"
 #include "text/segment.h"
 #include "text/text.h"
 
@@ -26,7 +25,7 @@ struct FormatInfo {
 };
 // Indexed by FORMAT_*.
 constexpr FormatInfo kFormats[FORMAT_COUNT] = {
-    {16, 16000}, {4, 6000}, {4, 8000}, {8, 8000},   {8, 8000},   {8, 8000},
+    {16, 16000}, {4, 6000},  {4, 8000},   {8, 8000},  {8, 8000},   {8, 8000},
     {16, 8000},  {8, 16000}, {16, 16000}, {8, 11025}, {16, 11025},
 };
 
@@ -157,7 +156,7 @@ int32_t SessionStart(const char *pcszText, uint32_t *pdwSessionID, int32_t nForm
         LogMessage(1, "SessionStart: Unable to ConvertTextToSegment.\n");
         // The text goes to the log as the call trace writes caller text: at
         // detail level, in the code page in force (UTF-16 big-endian never).
-        Frame("SessionStart").Text(content.get(), &inForce);
+        LogCallerText(content.get(), inForce.nCodePage);
         return rcSeg;
     }
     s->pCurSegment = s->pFirstSegment;
@@ -208,7 +207,7 @@ int32_t SessionStop(uint32_t dwSessionID) {
     SessionPtr owned = SessionTableRemove(dwSessionID);
     if (!owned) return ERR_INVALIDSESSION;  // stopped by another thread meanwhile
     if (owned->bRemoteSession) {
-        const int32_t rc = RemoteSessionClose(owned.get());
+        const int32_t rc = RemoteSessionClose(owned->remote);
         SessionFree(std::move(owned));
         return rc;
     }
@@ -256,23 +255,6 @@ int32_t SessionFree(SessionPtr s) {
     s->insertInfoStore.reset();
     s->dwMagic = 0;
     return rc;
-}
-
-int32_t _Vela_SessionStart(const char *pcszText, uint32_t *pdwSessionID, int32_t nFormat, const VelaConfig *pConfig,
-                           uint32_t dwFlag, int32_t *pnBitsPerSample, int32_t *pnSamplesPerSec) {
-    return SessionStart(pcszText, pdwSessionID, nFormat, pConfig, dwFlag, pnBitsPerSample, pnSamplesPerSec);
-}
-
-int32_t _Vela_SessionGetData(uint32_t dwSessionID, int32_t nBufIndex, void **ppVoiceData, uint32_t *pdwLen,
-                             int32_t nReserveLen, InsertInfo **ppInsertInfo, int32_t *pnInsertInfo) {
-    return SessionGetData(FindSession(dwSessionID), nBufIndex, ppVoiceData, pdwLen, nReserveLen, ppInsertInfo,
-                          pnInsertInfo);
-}
-
-int32_t _Vela_SessionStop(uint32_t dwSessionID) { return SessionStop(dwSessionID); }
-
-int32_t _Vela_SessionGetReadBytes(uint32_t dwSessionID, uint32_t *pdwBytes) {
-    return SessionGetReadBytes(dwSessionID, pdwBytes);
 }
 
 }  // namespace vela

@@ -12,6 +12,8 @@
 #include <vela/tts_engine.h>
 #include <vela/vela.h>
 
+#include "remote/remote.h"
+
 namespace vela {
 
 // "VELA" in memory order.
@@ -23,36 +25,35 @@ constexpr int32_t kDefaultInsertInfoCap = 100;
 constexpr uint32_t kEngineSampleRate = 16000;
 
 struct VELASESSION {
-    uint32_t dwMagic = kSessionMagic;        // 0 right before the record is freed
-    TextSegment *pFirstSegment = nullptr;    // owned list
-    TextSegment *pCurSegment = nullptr;      // being synthesised; null when complete
-    TextSegment *pLastSegment = nullptr;     // finished last
-    uint32_t dwReadBase = 0;                 // text bytes of buffers passed completely
-    uint32_t dwReadCur = 0;                  // position inside the current text buffer
-    int32_t nEngineIndex = -1;               // engine of the held voice; -1: none held
-    uintptr_t hEngineSession = 0;            // open engine session; 0: none
-    uint8_t *pVoiceBuf[2] = {};              // both inside voiceStore
-    InsertInfo *pInsertInfoBuf[2] = {};      // both inside insertInfoStore
-    uint32_t dwVoiceBufSize = 0;             // bytes per audio buffer
-    int32_t nInsertInfoCap = 0;              // records per insert-info array
-    uint32_t dwLastTextPos = 0;              // engine's last text position in the segment
-    VelaDataProc lpfnDataCallback = nullptr; // Vela_SessionExec
+    uint32_t dwMagic = kSessionMagic;         // 0 right before the record is freed
+    TextSegment *pFirstSegment = nullptr;     // owned list
+    TextSegment *pCurSegment = nullptr;       // being synthesised; null when complete
+    TextSegment *pLastSegment = nullptr;      // finished last
+    uint32_t dwReadBase = 0;                  // text bytes of buffers passed completely
+    uint32_t dwReadCur = 0;                   // position inside the current text buffer
+    int32_t nEngineIndex = -1;                // engine of the held voice; -1: none held
+    uintptr_t hEngineSession = 0;             // open engine session; 0: none
+    uint8_t *pVoiceBuf[2] = {};               // both inside voiceStore
+    InsertInfo *pInsertInfoBuf[2] = {};       // both inside insertInfoStore
+    uint32_t dwVoiceBufSize = 0;              // bytes per audio buffer
+    int32_t nInsertInfoCap = 0;               // records per insert-info array
+    uint32_t dwLastTextPos = 0;               // engine's last text position in the segment
+    VelaDataProc lpfnDataCallback = nullptr;  // Vela_SessionExec
     uintptr_t dwUserData = 0;
-    std::thread hSynthThread;                // asynchronous Vela_SessionExec worker
-    std::atomic<int32_t> bWaitStop{0};       // stop asked for an asynchronous session
-    int32_t nFormat = 0;                     // FORMAT_*
-    uint32_t dwPlayMode = 0;                 // PLAYMODE_*
-    std::atomic<int32_t> bBusy{0};           // a driver loop runs
-    int32_t bRemoteOpen = 0;                 // server side opened
-    void *pRemoteConn = nullptr;             // remote connection object
+    std::thread hSynthThread;           // asynchronous Vela_SessionExec worker
+    std::atomic<int32_t> bWaitStop{0};  // stop asked for an asynchronous session
+    int32_t nFormat = 0;                // FORMAT_*
+    uint32_t dwPlayMode = 0;            // PLAYMODE_*
+    std::atomic<int32_t> bBusy{0};      // a driver loop runs
+    RemoteSession remote;               // the remote client's state
     VelaConfig SessionConfig{};
-    char *pszTextCopy = nullptr;             // remote: own copy of the text, in textCopyStore
+    char *pszTextCopy = nullptr;  // remote: own copy of the text, in textCopyStore
 
     // Not part of the shared record layout.
-    uint32_t dwSessionID = 0;                // own id in the session table
-    bool bRemoteSession = false;             // created in remote mode
-    std::unique_ptr<uint8_t[]> voiceStore;           // 2 x dwVoiceBufSize bytes
-    std::unique_ptr<InsertInfo[]> insertInfoStore;   // 2 x nInsertInfoCap records
+    uint32_t dwSessionID = 0;                       // own id in the session table
+    bool bRemoteSession = false;                    // created in remote mode
+    std::unique_ptr<uint8_t[]> voiceStore;          // 2 x dwVoiceBufSize bytes
+    std::unique_ptr<InsertInfo[]> insertInfoStore;  // 2 x nInsertInfoCap records
     std::unique_ptr<char[]> textCopyStore;
 };
 

@@ -61,12 +61,8 @@ int32_t GetContent(uint32_t kind, const char *text, const char **content) {
         *content = buf;
         return rc;
     }
-    case PLAYCONTENT_RESERVED:
-        *content = nullptr;
-        return ERR_NOVOICE;
-    default:
-        *content = text;
-        return ERR_NONE;
+    case PLAYCONTENT_RESERVED: *content = nullptr; return ERR_NOVOICE;
+    default: *content = text; return ERR_NONE;
     }
 }
 

@@ -20,23 +20,17 @@ struct TagKeyword {
     const char *keyword;
     TagForm form;
     uint16_t kind;
-    int32_t lowest;   // value tags: accepted digit range
+    int32_t lowest;  // value tags: accepted digit range
     int32_t highest;
 };
 
 constexpr TagKeyword kTagKeywords[] = {
-    {"punc=", TagForm::Value, INSERT_PUNC, 0, 1},
-    {"digit=", TagForm::Value, INSERT_DIGIT, 0, 3},
-    {"eng=", TagForm::Value, INSERT_ENG, 0, 3},
-    {"volume=", TagForm::Value, INSERT_VOLUME, 0, 9},
-    {"pitch=", TagForm::Value, INSERT_PITCH, 0, 9},
-    {"speed=", TagForm::Value, INSERT_SPEED, 0, 9},
-    {"s=", TagForm::Audio, INSERT_AUDIO, 0, 0},
-    {"a=", TagForm::Audio, INSERT_AUDIO, 0, 0},
-    {"sound=", TagForm::Audio, INSERT_AUDIO, 0, 0},
-    {"audio=", TagForm::Audio, INSERT_AUDIO, 0, 0},
-    {"pause=", TagForm::Pause, INSERT_PAUSE, 0, 0},
-    {"reset=", TagForm::Reset, INSERT_RESET, 0, 0},
+    {"punc=", TagForm::Value, INSERT_PUNC, 0, 1},   {"digit=", TagForm::Value, INSERT_DIGIT, 0, 3},
+    {"eng=", TagForm::Value, INSERT_ENG, 0, 3},     {"volume=", TagForm::Value, INSERT_VOLUME, 0, 9},
+    {"pitch=", TagForm::Value, INSERT_PITCH, 0, 9}, {"speed=", TagForm::Value, INSERT_SPEED, 0, 9},
+    {"s=", TagForm::Audio, INSERT_AUDIO, 0, 0},     {"a=", TagForm::Audio, INSERT_AUDIO, 0, 0},
+    {"sound=", TagForm::Audio, INSERT_AUDIO, 0, 0}, {"audio=", TagForm::Audio, INSERT_AUDIO, 0, 0},
+    {"pause=", TagForm::Pause, INSERT_PAUSE, 0, 0}, {"reset=", TagForm::Reset, INSERT_RESET, 0, 0},
     {"read=", TagForm::Read, INSERT_READ, 0, 0},
 };
 
@@ -162,16 +156,11 @@ const char *ReadInlineTag(const char *pos, ItemAppender &items) {
     for (const TagKeyword &k : kTagKeywords) {
         if (!StartsWithNoCase(after, k.keyword, cp)) continue;
         switch (k.form) {
-        case TagForm::Value:
-            return ReadValueTag(k.keyword, k.kind, k.lowest, k.highest, after, cp, pos, items);
-        case TagForm::Audio:
-            return ReadAudioTag(s, pos, after);
-        case TagForm::Pause:
-            return ReadPauseTag(s, pos, after);
-        case TagForm::Reset:
-            return ReadResetTag(s, pos, after);
-        case TagForm::Read:
-            return ReadReadTag(s, pos, after);
+        case TagForm::Value: return ReadValueTag(k.keyword, k.kind, k.lowest, k.highest, after, cp, pos, items);
+        case TagForm::Audio: return ReadAudioTag(s, pos, after);
+        case TagForm::Pause: return ReadPauseTag(s, pos, after);
+        case TagForm::Reset: return ReadResetTag(s, pos, after);
+        case TagForm::Read: return ReadReadTag(s, pos, after);
         }
     }
     return after;

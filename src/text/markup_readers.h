@@ -1,4 +1,5 @@
-// Entry points of the two markup readers (SSML documents and Tessel markup).
+// Entry points of the two markup readers (SSML documents and Tessel markup;
+// until they are built, api/stand_ins.cpp refuses every text).
 // Both have the TextReader shape of segment.h; they fail with ERR_MARKUP for
 // a text that is not a document of their kind, so that automatic mode falls
 // through to the inline tag reader.

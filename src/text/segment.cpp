@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "catalogue/guid.h"
+#include "base/guid.h"
 #include "text/inline_tags.h"
 #include "text/markup_readers.h"
 #include "text/text.h"
@@ -64,8 +64,8 @@ void FreeItems(InsertItem *item) {
 
 // Builds the items that mark one span (several when it is longer than one
 // item can hold); first and last of the chain, or false when out of memory.
-bool BuildItems(uint32_t dwPos, uint32_t len, uint16_t wKind, uint32_t dwValue, uint32_t dwArgPos,
-                uint32_t dwArgLen, InsertItem **first, InsertItem **last) {
+bool BuildItems(uint32_t dwPos, uint32_t len, uint16_t wKind, uint32_t dwValue, uint32_t dwArgPos, uint32_t dwArgLen,
+                InsertItem **first, InsertItem **last) {
     uint32_t piece = len < kMaxItemSpan ? len : kMaxItemSpan;
     InsertItem *head = NewItem(dwPos, piece, wKind, dwValue, dwArgPos, dwArgLen);
     if (!head) return false;

@@ -97,8 +97,7 @@ TEST(LibraryLoad, LogLevelsGateTraceTextAndSettings) {
         EXPECT_EQ(Count(log, "INFO:Vela_SessionStart (pcszText: "), c.entries) << log;
         EXPECT_EQ(Count(log, "INFO:Vela_SessionStart Return: 2\n"), c.returns) << log;
         EXPECT_EQ(Count(log, "DETAIL:hello text\n"), c.texts) << log;
-        EXPECT_EQ(Count(log, "DETAIL:(Use System Default Config) wVersion: 0x4, nCodePage: 936, VoiceID: "),
-                  c.settings)
+        EXPECT_EQ(Count(log, "DETAIL:(Use System Default Config) wVersion: 0x4, nCodePage: 936, VoiceID: "), c.settings)
             << log;
         if (c.level == 3) {
             // Entry, text, settings, return, in this order.
@@ -149,8 +148,7 @@ TEST(CallFrame, FailedProbesReturnInvalidParamWithMarker) {
          "<Invalid>"},
         {"Vela_SessionStart", VELA_FN(h, Vela_SessionStart)("x", nullptr, 0, nullptr, 0, &i, &i),
          "<Invalid Sesssion Ptr>"},
-        {"Vela_SessionStart", VELA_FN(h, Vela_SessionStart)(badText, &u, 0, nullptr, 0, &i, &i),
-         "<Invalid Text Ptr>"},
+        {"Vela_SessionStart", VELA_FN(h, Vela_SessionStart)(badText, &u, 0, nullptr, 0, &i, &i), "<Invalid Text Ptr>"},
         {"Vela_SessionStart", VELA_FN(h, Vela_SessionStart)("x", &u, 0, badConfig, 0, nullptr, &i),
          "<Invalid bps Ptr>"},
         {"Vela_SessionGetReadBytes", VELA_FN(h, Vela_SessionGetReadBytes)(1, nullptr), "<Invalid Ptr>"},
@@ -172,8 +170,7 @@ TEST(CallFrame, FailedProbesReturnInvalidParamWithMarker) {
     }
     // The session start with a bad settings record and a bad bps pointer
     // shows both markers.
-    EXPECT_NE(log.find("<Invalid Config Ptr>, dwFlag: 0, pnBitsPerSample: (nil) <Invalid bps Ptr>"),
-              std::string::npos);
+    EXPECT_NE(log.find("<Invalid Config Ptr>, dwFlag: 0, pnBitsPerSample: (nil) <Invalid bps Ptr>"), std::string::npos);
 }
 
 TEST(CallFrame, SpecialResults) {
@@ -191,11 +188,13 @@ TEST(CallFrame, SpecialResults) {
     auto badFn = reinterpret_cast<VelaNotifyProc>(const_cast<char *>(bad));
     EXPECT_EQ(VELA_FN(h, Vela_PlaySetPlay)(1, 0, 12345, badFn, 0), ERR_INVALIDHWND);
     EXPECT_EQ(VELA_FN(h, Vela_SetPlay)(0, 12345, badFn, 0), ERR_INVALIDHWND);
-    EXPECT_NE(h.LogMessages().find("hwnd: 0x3039 <Invalid Hwnd>, lpfnCallback: " + [&] {
-        char p[32];
-        snprintf(p, sizeof p, "%p", static_cast<const void *>(bad));
-        return std::string(p);
-    }() + " <Invalid Func Ptr>, dwUserData 0)\n"),
+    EXPECT_NE(h.LogMessages().find("hwnd: 0x3039 <Invalid Hwnd>, lpfnCallback: " +
+                                   [&] {
+                                       char p[32];
+                                       snprintf(p, sizeof p, "%p", static_cast<const void *>(bad));
+                                       return std::string(p);
+                                   }() +
+                                   " <Invalid Func Ptr>, dwUserData 0)\n"),
               std::string::npos)
         << h.LogMessages();
     // Kept for old callers: 0 whatever the state, and not traced.
@@ -275,15 +274,48 @@ TEST(Exports, ExactlyTheVelaCalls) {
         if (ss >> addr >> type >> name) names.insert(name);
     }
     const std::set<std::string> expect = {
-        "Vela_Init", "Vela_End", "Vela_ReConfig", "Vela_GetCounters", "Vela_LoadBalanceInit",
-        "Vela_LoadBalanceEnd", "Vela_Set", "Vela_Get", "Vela_SetParam", "Vela_GetParam", "Vela_GetVoiceCount",
-        "Vela_GetVoiceAttribute", "Vela_GetVoiceAttributeByID", "Vela_IsVoiceSupported", "Vela_FindVoice",
-        "Vela_GetLangCount", "Vela_GetLangAttribute", "Vela_GetLangAttributeByValue", "Vela_GetDomainCount",
-        "Vela_GetDomainAttribute", "Vela_GetDomainAttributeByValue", "Vela_PreLoad", "Vela_SessionStart",
-        "Vela_SessionGetData", "Vela_SessionStop", "Vela_SessionGetReadBytes", "Vela_SessionExec",
-        "Vela_PlayToFile", "Vela_PlayCreate", "Vela_PlayDestroy", "Vela_PlaySetPlay", "Vela_PlayPlay",
-        "Vela_PlayStop", "Vela_PlayPause", "Vela_PlayResume", "Vela_PlayGetStatus", "Vela_SetPlay", "Vela_Play",
-        "Vela_Stop", "Vela_Pause", "Vela_Resume", "Vela_GetStatus",
+        "Vela_Init",
+        "Vela_End",
+        "Vela_ReConfig",
+        "Vela_GetCounters",
+        "Vela_LoadBalanceInit",
+        "Vela_LoadBalanceEnd",
+        "Vela_Set",
+        "Vela_Get",
+        "Vela_SetParam",
+        "Vela_GetParam",
+        "Vela_GetVoiceCount",
+        "Vela_GetVoiceAttribute",
+        "Vela_GetVoiceAttributeByID",
+        "Vela_IsVoiceSupported",
+        "Vela_FindVoice",
+        "Vela_GetLangCount",
+        "Vela_GetLangAttribute",
+        "Vela_GetLangAttributeByValue",
+        "Vela_GetDomainCount",
+        "Vela_GetDomainAttribute",
+        "Vela_GetDomainAttributeByValue",
+        "Vela_PreLoad",
+        "Vela_SessionStart",
+        "Vela_SessionGetData",
+        "Vela_SessionStop",
+        "Vela_SessionGetReadBytes",
+        "Vela_SessionExec",
+        "Vela_PlayToFile",
+        "Vela_PlayCreate",
+        "Vela_PlayDestroy",
+        "Vela_PlaySetPlay",
+        "Vela_PlayPlay",
+        "Vela_PlayStop",
+        "Vela_PlayPause",
+        "Vela_PlayResume",
+        "Vela_PlayGetStatus",
+        "Vela_SetPlay",
+        "Vela_Play",
+        "Vela_Stop",
+        "Vela_Pause",
+        "Vela_Resume",
+        "Vela_GetStatus",
     };
     ASSERT_EQ(expect.size(), 42u);
     EXPECT_EQ(names, expect);

@@ -163,8 +163,7 @@ ExpectedLog CallEveryExport(const LibHarness &h, const std::string &cfgPath, con
     e.Call("Vela_SessionStart",
            "pcszText: " + Ptr(kSessionText) + " , pdwSessionID: " + Ptr(&u) + " , nFormat: a, pConfig: (nil) , " +
                "dwFlag: 1000, pnBitsPerSample: " + Ptr(&a) + " , pnSamplesPerSec: " + Ptr(&b) + " ",
-           ERR_NOTINIT,
-           {{3, "session text\n"}, {3, std::string("(Use System Default Config)") + kDefaultSettings}});
+           ERR_NOTINIT, {{3, "session text\n"}, {3, std::string("(Use System Default Config)") + kDefaultSettings}});
     EXPECT_EQ(VELA_FN(h, Vela_SessionGetData)(7, 1, &data, &u, 64, &info, &a), ERR_INVALIDSESSION);
     e.Call("Vela_SessionGetData",
            "dwSessionID: 7, nBufIndex: 1, ppVoiceData: " + Ptr(&data) + ", pdwLen: " + Ptr(&u) +
@@ -177,14 +176,14 @@ ExpectedLog CallEveryExport(const LibHarness &h, const std::string &cfgPath, con
            {{1, "SessionGetReadBytes: Invalid Session ID.\n"}});
     // The return line shows whatever the operation answered.
     int32_t rc = VELA_FN(h, Vela_SessionExec)(7, DataProc, 0x42);
-    e.Call("Vela_SessionExec",
-           "dwSessionID: 7, lpfnDataCallback: " + Ptr(reinterpret_cast<const void *>(&DataProc)) +
-               " , dwUserData: 0x42",
-           rc);
+    e.Call(
+        "Vela_SessionExec",
+        "dwSessionID: 7, lpfnDataCallback: " + Ptr(reinterpret_cast<const void *>(&DataProc)) + " , dwUserData: 0x42",
+        rc);
     EXPECT_EQ(VELA_FN(h, Vela_PlayToFile)(kFileText, outFile.c_str(), 1, &cfg, 0x2001, nullptr, 0x42), ERR_NOTINIT);
     e.Call("Vela_PlayToFile",
-           "pcszText: " + Ptr(kFileText) + " , pcszFileName: " + Ptr(outFile.c_str()) + " , nFormat: 1, pConfig: " +
-               Ptr(&cfg) + " , dwFlag: 0x2001, lpfnCallback: (nil) , dwUserData: 42",
+           "pcszText: " + Ptr(kFileText) + " , pcszFileName: " + Ptr(outFile.c_str()) +
+               " , nFormat: 1, pConfig: " + Ptr(&cfg) + " , dwFlag: 0x2001, lpfnCallback: (nil) , dwUserData: 42",
            ERR_NOTINIT, {{3, "file text\n"}, {3, kDefaultSettings}});
 
     // Player calls: the return line shows whatever the operation answered.
@@ -205,8 +204,7 @@ ExpectedLog CallEveryExport(const LibHarness &h, const std::string &cfgPath, con
     rc = VELA_FN(h, Vela_SetPlay)(0, 0, nullptr, 0);
     e.Call("Vela_SetPlay", "uDeviceID: 0x0, hwnd: 0x0 , lpfnCallback: (nil) , dwUserData 0", rc);
     rc = VELA_FN(h, Vela_Play)(kDefaultPlayText, 0x2000);
-    e.Call("Vela_Play", "pcszText " + Ptr(kDefaultPlayText) + " , dwFlag: 0x2000", rc,
-           {{3, "default play text\n"}});
+    e.Call("Vela_Play", "pcszText " + Ptr(kDefaultPlayText) + " , dwFlag: 0x2000", rc, {{3, "default play text\n"}});
     rc = VELA_FN(h, Vela_Pause)();
     e.Call("Vela_Pause", nullptr, rc);
     rc = VELA_FN(h, Vela_Resume)();

@@ -22,28 +22,24 @@ constexpr uint32_t kRoom = 256;  // writable bytes past the block (silence tail)
 // Runs ConvertAudioFormat on a copy of the samples (plus extra trailing
 // bytes) with room to spare and returns the output bytes.
 std::vector<uint8_t> Convert(int format, const std::vector<int16_t> &samples, size_t extraBytes = 0,
-                             size_t offset = 0)
-{
+                             size_t offset = 0) {
     const size_t len = 2 * samples.size() + extraBytes;
     std::vector<uint8_t> buf(offset + len + kRoom, 0xEE);
     if (!samples.empty()) std::memcpy(buf.data() + offset, samples.data(), 2 * samples.size());
-    const uint32_t out = vela::ConvertAudioFormat(format, 16000, buf.data() + offset,
-                                                  static_cast<uint32_t>(len),
+    const uint32_t out = vela::ConvertAudioFormat(format, 16000, buf.data() + offset, static_cast<uint32_t>(len),
                                                   static_cast<uint32_t>(len + kRoom));
     EXPECT_LE(out, len + kRoom);
     return std::vector<uint8_t>(buf.begin() + offset, buf.begin() + offset + out);
 }
 
-std::vector<int16_t> Square(size_t n, size_t period)
-{
+std::vector<int16_t> Square(size_t n, size_t period) {
     std::vector<int16_t> s(n);
     for (size_t i = 0; i < n; ++i) s[i] = (i % period) < period / 2 ? 32767 : -32768;
     return s;
 }
 
 // Extremes in a random order: every filter sum reaches far past the rails.
-std::vector<int16_t> Extremes(size_t n, uint32_t seed)
-{
+std::vector<int16_t> Extremes(size_t n, uint32_t seed) {
     std::mt19937 rng(seed);
     std::vector<int16_t> s(n);
     for (int16_t &v : s) v = (rng() & 1) ? 32767 : -32768;
@@ -53,8 +49,7 @@ std::vector<int16_t> Extremes(size_t n, uint32_t seed)
 constexpr int kAllFormats[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
 constexpr size_t kLengths[] = {0, 1, 2, 3, 5, 7, 16, 17, 31, 40, 41, 61, 81, 100, 160, 161, 999, 4099, 20000};
 
-TEST(ConvertBitExact, RandomInputOfManyLengthsMatchesReference)
-{
+TEST(ConvertBitExact, RandomInputOfManyLengthsMatchesReference) {
     for (int format : kAllFormats)
         for (size_t n : kLengths) {
             const auto samples = RandomSamples(n, static_cast<uint32_t>(n * 31 + format));
@@ -63,16 +58,18 @@ TEST(ConvertBitExact, RandomInputOfManyLengthsMatchesReference)
         }
 }
 
-TEST(ConvertBitExact, FullScaleInputMatchesReference)
-{
+TEST(ConvertBitExact, FullScaleInputMatchesReference) {
     struct Case {
         const char *name;
         std::vector<int16_t> samples;
     };
     const Case cases[] = {
-        {"square period 2", Square(1001, 2)},   {"square period 6", Square(3000, 6)},
-        {"square period 7", Square(777, 7)},    {"square period 64", Square(5000, 64)},
-        {"square period 400", Square(4003, 400)}, {"random extremes", Extremes(6001, 5)},
+        {"square period 2", Square(1001, 2)},
+        {"square period 6", Square(3000, 6)},
+        {"square period 7", Square(777, 7)},
+        {"square period 64", Square(5000, 64)},
+        {"square period 400", Square(4003, 400)},
+        {"random extremes", Extremes(6001, 5)},
         {"constant max", std::vector<int16_t>(513, 32767)},
         {"constant min", std::vector<int16_t>(514, -32768)},
     };
@@ -82,22 +79,19 @@ TEST(ConvertBitExact, FullScaleInputMatchesReference)
                 << c.name << ", format " << format;
 }
 
-TEST(ConvertBitExact, OddByteCountIgnoresLastByte)
-{
+TEST(ConvertBitExact, OddByteCountIgnoresLastByte) {
     const auto samples = RandomSamples(333, 77);
     for (int format : kAllFormats)
         EXPECT_EQ(Convert(format, samples, 1), vela_ref::ReferenceConvert(format, samples)) << "format " << format;
 }
 
-TEST(ConvertBitExact, UnalignedBlockGivesSameResult)
-{
+TEST(ConvertBitExact, UnalignedBlockGivesSameResult) {
     const auto samples = RandomSamples(1234, 9);
     for (int format : kAllFormats)
         EXPECT_EQ(Convert(format, samples, 0, 1), vela_ref::ReferenceConvert(format, samples)) << "format " << format;
 }
 
-TEST(AntiAliasFilter, InPlaceFilterMatchesReference)
-{
+TEST(AntiAliasFilter, InPlaceFilterMatchesReference) {
     for (int factor : {2, 3, 4})
         for (size_t n : {size_t(0), size_t(1), size_t(39), size_t(40), size_t(41), size_t(82), size_t(3001)}) {
             for (const auto &input : {RandomSamples(n, static_cast<uint32_t>(n + factor)), Extremes(n, 3)}) {
@@ -109,8 +103,7 @@ TEST(AntiAliasFilter, InPlaceFilterMatchesReference)
         }
 }
 
-TEST(AntiAliasFilter, FactorWithoutFilterLeavesSamples)
-{
+TEST(AntiAliasFilter, FactorWithoutFilterLeavesSamples) {
     const auto input = RandomSamples(100, 1);
     for (int factor : {0, 1, 5, -2}) {
         auto s = input;
@@ -119,8 +112,7 @@ TEST(AntiAliasFilter, FactorWithoutFilterLeavesSamples)
     }
 }
 
-TEST(ConvertEdges, TinyBlocksGiveOnlyTheSilenceTail)
-{
+TEST(ConvertEdges, TinyBlocksGiveOnlyTheSilenceTail) {
     struct Case {
         int format;
         uint32_t expected;
@@ -134,8 +126,7 @@ TEST(ConvertEdges, TinyBlocksGiveOnlyTheSilenceTail)
         }
 }
 
-TEST(ConvertEdges, UnconvertedFormatsReturnLengthAndKeepData)
-{
+TEST(ConvertEdges, UnconvertedFormatsReturnLengthAndKeepData) {
     const auto samples = RandomSamples(50, 4);
     for (int format : {0, -1, 11, 1000}) {
         auto copy = samples;
@@ -148,23 +139,21 @@ TEST(ConvertEdges, UnconvertedFormatsReturnLengthAndKeepData)
     EXPECT_EQ(copy, samples);
 }
 
-TEST(ConvertEdges, NullDataConvertsToNothing)
-{
+TEST(ConvertEdges, NullDataConvertsToNothing) {
     for (int format : kAllFormats) EXPECT_EQ(vela::ConvertAudioFormat(format, 16000, nullptr, 0), 0u);
 }
 
 // Without a capacity the silence tail stops at the end of the block; the
 // bytes behind it stay untouched.
-TEST(ConvertEdges, SilenceTailNeverPassesTheBlockWithoutCapacity)
-{
+TEST(ConvertEdges, SilenceTailNeverPassesTheBlockWithoutCapacity) {
     struct Case {
         int format;
         size_t samples;
         uint32_t expected;
     };
     constexpr Case cases[] = {
-        {FORMAT_VOX_8K, 0, 0},    {FORMAT_VOX_8K, 10, 20},   {FORMAT_VOX_8K, 160, 120},
-        {FORMAT_VOX_6K, 3, 6},    {FORMAT_VOX_6K, 160, 90},  {FORMAT_VOX_6K, 40, 67},
+        {FORMAT_VOX_8K, 0, 0}, {FORMAT_VOX_8K, 10, 20},  {FORMAT_VOX_8K, 160, 120},
+        {FORMAT_VOX_6K, 3, 6}, {FORMAT_VOX_6K, 160, 90}, {FORMAT_VOX_6K, 40, 67},
     };
     for (const Case &c : cases) {
         const auto samples = RandomSamples(c.samples, 8);
@@ -180,15 +169,13 @@ TEST(ConvertEdges, SilenceTailNeverPassesTheBlockWithoutCapacity)
     }
 }
 
-TEST(ConvertEdges, Pcm8At16kTruncatesTowardZero)
-{
+TEST(ConvertEdges, Pcm8At16kTruncatesTowardZero) {
     const std::vector<int16_t> samples = {-1, -256, 256, 0, 255, -255, -257, 32767, -32768};
     const std::vector<uint8_t> expected = {128, 127, 129, 128, 128, 128, 127, 255, 0};
     EXPECT_EQ(Convert(FORMAT_PCM8_16K, samples), expected);
 }
 
-TEST(ConvertEdges, Pcm8At11kFromFourSamplesGivesThree)
-{
+TEST(ConvertEdges, Pcm8At11kFromFourSamplesGivesThree) {
     EXPECT_EQ(Convert(FORMAT_PCM8_11K, {1000, 2000, 3000, 4000}).size(), 3u);
     EXPECT_EQ(Convert(FORMAT_PCM16_11K, {1000, 2000, 3000, 4000}).size(), 6u);
     EXPECT_EQ(Convert(FORMAT_PCM16_11K, {1000, 2000}).size(), 2u);  // t = 0 only
@@ -196,8 +183,7 @@ TEST(ConvertEdges, Pcm8At11kFromFourSamplesGivesThree)
 
 // A full-scale square overshoots in the filter; the overshoot is clamped to
 // the rail instead of wrapping to the other sign.
-TEST(ConvertEdges, FullScaleSquareAt8kIsClampedNotWrapped)
-{
+TEST(ConvertEdges, FullScaleSquareAt8kIsClampedNotWrapped) {
     const size_t period = 200;
     const auto out = Convert(FORMAT_PCM16_8K, Square(2000, period));
     ASSERT_EQ(out.size(), 2000u);
@@ -218,8 +204,7 @@ TEST(ConvertEdges, FullScaleSquareAt8kIsClampedNotWrapped)
     EXPECT_TRUE(railHit);
 }
 
-TEST(ConvertEdges, Vox8kBlockLengthAndSilence)
-{
+TEST(ConvertEdges, Vox8kBlockLengthAndSilence) {
     EXPECT_EQ(Convert(FORMAT_VOX_8K, RandomSamples(160, 2)).size(), 40u + 80u);
     EXPECT_EQ(Convert(FORMAT_VOX_6K, RandomSamples(160, 2)).size(), 60u / 2 + 60u);  // m = (480 / 4) / 2
 
@@ -229,8 +214,7 @@ TEST(ConvertEdges, Vox8kBlockLengthAndSilence)
     EXPECT_TRUE(std::all_of(zeros.begin(), zeros.end(), [](uint8_t b) { return b == 0x08; }));
 }
 
-TEST(ConvertEdges, VoxOddSampleCountDropsLastCodeButKeepsItsState)
-{
+TEST(ConvertEdges, VoxOddSampleCountDropsLastCodeButKeepsItsState) {
     // m = 5: two data bytes, then the tail continues after the fifth code.
     const std::vector<int16_t> samples = {0, 12000, 0, -12000, 0, 24000, 0, -24000, 0, 30000, 0};
     const auto out = Convert(FORMAT_VOX_8K, samples);
@@ -238,16 +222,15 @@ TEST(ConvertEdges, VoxOddSampleCountDropsLastCodeButKeepsItsState)
     EXPECT_EQ(out, vela_ref::ReferenceConvert(FORMAT_VOX_8K, samples));
 }
 
-TEST(G711, KnownCodes)
-{
+TEST(G711, KnownCodes) {
     struct Case {
         int16_t sample;
         uint8_t alaw;
         uint8_t ulaw;
     };
     constexpr Case cases[] = {
-        {0, 0xD5, 0xFF},      {-1, 0x55, 0x7E},     {1000, 0xFA, 0xCE},  {-1000, 0x7A, 0x4E},
-        {32767, 0xAA, 0x80},  {-32768, 0x2A, 0x00}, {8, 0xD5, 0xFE},     {16, 0xD4, 0xFD},
+        {0, 0xD5, 0xFF},     {-1, 0x55, 0x7E},     {1000, 0xFA, 0xCE}, {-1000, 0x7A, 0x4E},
+        {32767, 0xAA, 0x80}, {-32768, 0x2A, 0x00}, {8, 0xD5, 0xFE},    {16, 0xD4, 0xFD},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(vela::AlawEncode(c.sample), c.alaw) << c.sample;
@@ -255,8 +238,7 @@ TEST(G711, KnownCodes)
     }
 }
 
-TEST(G711, EveryInputMatchesReferenceEncoder)
-{
+TEST(G711, EveryInputMatchesReferenceEncoder) {
     for (int v = -32768; v <= 32767; ++v) {
         const auto s = static_cast<int16_t>(v);
         ASSERT_EQ(vela::AlawEncode(s), vela_ref::ReferenceAlaw(s)) << v;
@@ -264,8 +246,7 @@ TEST(G711, EveryInputMatchesReferenceEncoder)
     }
 }
 
-TEST(DialogicAdpcm, DecodeStepMovesIndexWithinTable)
-{
+TEST(DialogicAdpcm, DecodeStepMovesIndexWithinTable) {
     struct Case {
         int code;
         int index;
@@ -273,8 +254,8 @@ TEST(DialogicAdpcm, DecodeStepMovesIndexWithinTable)
         int nextIndex;
     };
     constexpr Case cases[] = {
-        {0, 0, 2, 0},      {8, 0, -2, 0},     {7, 0, 30, 8},      {15, 0, -30, 8},
-        {4, 10, 46, 12},   {3, 48, 1358, 47}, {7, 48, 2910, 48},  {9, 5, -9, 4},
+        {0, 0, 2, 0},    {8, 0, -2, 0},     {7, 0, 30, 8},     {15, 0, -30, 8},
+        {4, 10, 46, 12}, {3, 48, 1358, 47}, {7, 48, 2910, 48}, {9, 5, -9, 4},
     };
     for (const Case &c : cases) {
         int index = c.index;
@@ -285,8 +266,7 @@ TEST(DialogicAdpcm, DecodeStepMovesIndexWithinTable)
 
 // Every sample value (and some beyond the clamp) from every step index and
 // predictors on both sides: code, predictor and next index as the reference.
-TEST(DialogicAdpcm, EncoderStepMatchesReferenceForEveryIndex)
-{
+TEST(DialogicAdpcm, EncoderStepMatchesReferenceForEveryIndex) {
     constexpr int kPredictors[] = {-4000, -2047, -1, 0, 1, 2, 1500, 2047, 2911};
     for (int index = 0; index <= vela::kVoxMaxIndex; ++index)
         for (int predictor : kPredictors)
@@ -301,8 +281,7 @@ TEST(DialogicAdpcm, EncoderStepMatchesReferenceForEveryIndex)
             }
 }
 
-TEST(DialogicAdpcm, EncoderClampsInputTo2047)
-{
+TEST(DialogicAdpcm, EncoderClampsInputTo2047) {
     vela::VoxState a, b;
     for (int i = 0; i < 40; ++i) EXPECT_EQ(vela::VoxEncodeSample(30000, a), vela::VoxEncodeSample(2047, b));
     EXPECT_EQ(a.predictor, b.predictor);
@@ -310,13 +289,12 @@ TEST(DialogicAdpcm, EncoderClampsInputTo2047)
 
 // The 6000 Hz chain triples 16-bit samples; values beyond a third of full
 // scale saturate at the rails.
-TEST(DialogicAdpcm, SixKiloHertzGainSaturates)
-{
+TEST(DialogicAdpcm, SixKiloHertzGainSaturates) {
     struct Case {
         int16_t in;
         int16_t out;
     };
-    constexpr Case cases[] = {{0, 0},        {10922, 32766},   {10923, 32767}, {11000, 32767},
+    constexpr Case cases[] = {{0, 0},           {10922, 32766},   {10923, 32767},   {11000, 32767},
                               {-10922, -32766}, {-10923, -32768}, {-32768, -32768}, {32767, 32767}};
     for (const Case &c : cases) EXPECT_EQ(vela::TripleSaturated(c.in), c.out) << c.in;
 

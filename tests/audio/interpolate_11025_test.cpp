@@ -18,13 +18,9 @@ namespace {
 // Longest block a session converts: 8192 KiB of 16-bit samples.
 constexpr size_t kMaxBlockSamples = 8192 * 1024 / 2;
 
-bool SameBits(double a, double b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-TEST(Interpolate11025, TablesGiveTheDirectPointOfEveryOutput)
-{
+TEST(Interpolate11025, TablesGiveTheDirectPointOfEveryOutput) {
     const size_t last = vela::OutputCount11025(kMaxBlockSamples);
     size_t i = 0;
     for (;; ++i) {
@@ -39,12 +35,10 @@ TEST(Interpolate11025, TablesGiveTheDirectPointOfEveryOutput)
     EXPECT_GT(i, last);
 }
 
-std::vector<uint8_t> Convert(int format, const std::vector<int16_t> &samples)
-{
+std::vector<uint8_t> Convert(int format, const std::vector<int16_t> &samples) {
     std::vector<uint8_t> buf(2 * samples.size());
     if (!samples.empty()) std::memcpy(buf.data(), samples.data(), buf.size());
-    const uint32_t out =
-        vela::ConvertAudioFormat(format, 16000, buf.data(), static_cast<uint32_t>(buf.size()));
+    const uint32_t out = vela::ConvertAudioFormat(format, 16000, buf.data(), static_cast<uint32_t>(buf.size()));
     buf.resize(out);
     return buf;
 }
@@ -52,12 +46,10 @@ std::vector<uint8_t> Convert(int format, const std::vector<int16_t> &samples)
 // Lengths at the ends of binades of t (1024, 2048, ...), at the session's
 // usual block, and the longest block; the block ends exactly where the
 // conversion stops, so the last loads sit at its very end.
-TEST(Interpolate11025, BlocksAroundTableEdgesMatchReference)
-{
-    constexpr size_t kLengths[] = {8,    9,     10,    11,    12,     13,     14,     15,
-                                   1023, 1024,  1025,  1026,  1030,   2047,   2048,   2049,
-                                   2050, 4095,  4097,  8193,  16383,  32769,  65536,  65537,
-                                   131071, kMaxBlockSamples};
+TEST(Interpolate11025, BlocksAroundTableEdgesMatchReference) {
+    constexpr size_t kLengths[] = {
+        8,    9,    10,   11,   12,   13,   14,   15,    1023,  1024,  1025,  1026,   1030,
+        2047, 2048, 2049, 2050, 4095, 4097, 8193, 16383, 32769, 65536, 65537, 131071, kMaxBlockSamples};
     for (int format : {FORMAT_PCM8_11K, FORMAT_PCM16_11K})
         for (size_t n : kLengths) {
             const auto samples = RandomSamples(n, static_cast<uint32_t>(n ^ 0x5A5A));

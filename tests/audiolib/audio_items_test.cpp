@@ -29,7 +29,8 @@ void WriteTone(const std::string &path, int format, int rate, int channels, doub
     std::vector<float> data(static_cast<size_t>(frames * channels));
     for (int i = 0; i < frames; ++i)
         for (int c = 0; c < channels; ++c)
-            data[static_cast<size_t>(i * channels + c)] = 0.5f * static_cast<float>(std::sin(2 * M_PI * 440.0 * i / rate));
+            data[static_cast<size_t>(i * channels + c)] =
+                0.5f * static_cast<float>(std::sin(2 * M_PI * 440.0 * i / rate));
     sf_writef_float(f, data.data(), frames);
     sf_close(f);
 }
@@ -107,9 +108,9 @@ TEST_F(AudioItems, ReferencesOutsideTheDirectoryAreRefused) {
     vela_test::MakeDirs(dir.file("sub"));
     WriteTone(dir.file("sub/inner.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 16000, 1, 0.1);
     int32_t item = 0;
-    for (const std::string &ref : {dir.file("tone.wav"), std::string("../tone.wav"), std::string("sub/../tone.wav"),
-                                  std::string("..\\tone.wav"), std::string("c:\\tone.wav"), std::string("sub/inner.wav"),
-                                  std::string("")}) {
+    for (const std::string &ref :
+         {dir.file("tone.wav"), std::string("../tone.wav"), std::string("sub/../tone.wav"), std::string("..\\tone.wav"),
+          std::string("c:\\tone.wav"), std::string("sub/inner.wav"), std::string("")}) {
         SCOPED_TRACE(ref);
         EXPECT_EQ(ADLIB_FindAudioItem(ref.c_str(), &item), ADLIB_NOTFOUND);
         EXPECT_EQ(item, 0);

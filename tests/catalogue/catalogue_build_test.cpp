@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/guid.h"
+#include "base/guid.h"
 #include "catalogue_fixture.h"
 
 using namespace vela_test;
@@ -46,8 +46,8 @@ TEST_F(CatalogueBuild, TablesHoldEveryValidDefinitionInSortedOrder) {
     for (const auto &d : cat.domains) domains.push_back(d.nValue);
     EXPECT_EQ(domains, (std::vector<int32_t>{0, 1, 3}));
     // Language, then gender, then name ignoring case.
-    EXPECT_EQ(VoiceNames(), (std::vector<std::string>{"Alice", "Carol", "Erin", "bob", "Frank", "Hanako", "Xiaoling",
-                                                      "Dawei"}));
+    EXPECT_EQ(VoiceNames(),
+              (std::vector<std::string>{"Alice", "Carol", "Erin", "bob", "Frank", "Hanako", "Xiaoling", "Dawei"}));
     ASSERT_EQ(cat.extractors.size(), 1u);
     EXPECT_EQ(std::string(cat.extractors[0].szLibPath), tree.path() + "/voices/ext/pdf.so");
     EXPECT_STREQ(cat.extractors[0].szExt, "pdf");
@@ -126,12 +126,10 @@ TEST_F(CatalogueBuild, VoicesOfOneLibraryShareAnEngineEntry) {
 TEST_F(CatalogueBuild, MalformedFilesAreReportedByKindAndPath) {
     vela::BuildCatalogue(tree.path().c_str(), 2052);
     const std::string refused[][2] = {
-        {"LID", "/_Define_/broken.lid"},          {"DID", "/_Define_/broken.did"},
-        {"VID", "/voices/bad_gender.vid"},        {"VID", "/voices/bad_age.vid"},
-        {"VID", "/voices/bad_priority.vid"},      {"VID", "/voices/bad_guid.vid"},
-        {"VID", "/voices/klingon.vid"},           {"VDD", "/voices/early.Vdd"},
-        {"VDD", "/voices/unknown_domain.vdd"},    {"TEC", "/voices/broken.tec"},
-        {"ACC", "/voices/broken.acc"},
+        {"LID", "/_Define_/broken.lid"}, {"DID", "/_Define_/broken.did"},     {"VID", "/voices/bad_gender.vid"},
+        {"VID", "/voices/bad_age.vid"},  {"VID", "/voices/bad_priority.vid"}, {"VID", "/voices/bad_guid.vid"},
+        {"VID", "/voices/klingon.vid"},  {"VDD", "/voices/early.Vdd"},        {"VDD", "/voices/unknown_domain.vdd"},
+        {"TEC", "/voices/broken.tec"},   {"ACC", "/voices/broken.acc"},
     };
     const std::string text = log.Text();
     for (const auto &r : refused) {

@@ -43,7 +43,7 @@ struct Source {
 
 struct IntCase {
     const char *name;
-    std::string body;   // lines after the group header
+    std::string body;  // lines after the group header
     bool found;
     int32_t value;
 };
@@ -108,8 +108,7 @@ TEST(IniFile, TextItems) {
 TEST(IniFile, GroupHeaderMustMatchExactly) {
     TempDir dir;
     std::string path = dir.file("t.cfg");
-    WriteFile(path, "[software\\corvana\\vela4_professional]\nPitch=1\n[ " + std::string(kGroup) +
-                        " ]\nPitch=2\n");
+    WriteFile(path, "[software\\corvana\\vela4_professional]\nPitch=1\n[ " + std::string(kGroup) + " ]\nPitch=2\n");
     Source s(path);
     int32_t v = 0;
     EXPECT_FALSE(s.Int("Pitch", &v));
@@ -186,7 +185,8 @@ TEST(IniFile, SetAndWriteBack) {
         EXPECT_EQ(vSetConfigParam(s.src.get(), kGroup, "Pitch", 7, &pitch, sizeof pitch), -1);
         std::string big(CIniFile::kMaxLine, 'x');
         EXPECT_EQ(vSetConfigParam(s.src.get(), kGroup, "Name", CONFIG_PARAM_TEXT, big.c_str(),
-                                  static_cast<int32_t>(big.size() + 1)), -1);
+                                  static_cast<int32_t>(big.size() + 1)),
+                  -1);
         int32_t v = 0;
         EXPECT_TRUE(s.Int("Pitch", &v));
         EXPECT_EQ(v, 8);

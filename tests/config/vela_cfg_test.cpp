@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "api/globals.h"
 #include "config/vela_cfg.h"
 #include "platform/module_path.h"
+#include "runtime/runtime.h"
 #include "test_support.h"
 
 using namespace vela;
@@ -51,9 +51,10 @@ TEST_F(VelaCfgRead, EveryKeyLandsInItsField) {
     EXPECT_EQ(c.wVersion, 4);
     EXPECT_EQ(c.nCodePage, 1234);  // stored unchecked
     EXPECT_STREQ(c.VoiceID, "ABC");
-    const int32_t got[] = {c.nPitch, c.nVolume, c.nSpeed, c.nPuncMode, c.nDigitMode, c.nEngMode,
-                           c.nTagMode, c.nDomain, c.nVoiceStyle, c.nBackAudio, c.nBackAudioVolume,
-                           c.nBackAudioFlag, c.nVoiceBufSize, c.nInsertInfoSize, c.nIdleTime, c.nTryTimes};
+    const int32_t got[] = {c.nPitch,        c.nVolume,         c.nSpeed,           c.nPuncMode,
+                           c.nDigitMode,    c.nEngMode,        c.nTagMode,         c.nDomain,
+                           c.nVoiceStyle,   c.nBackAudio,      c.nBackAudioVolume, c.nBackAudioFlag,
+                           c.nVoiceBufSize, c.nInsertInfoSize, c.nIdleTime,        c.nTryTimes};
     for (int32_t i = 0; i < 16; ++i) EXPECT_EQ(got[i], i + 1) << "field " << i;
     EXPECT_EQ(G().nResourceLang, 1033);
 }

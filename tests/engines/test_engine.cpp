@@ -1,6 +1,8 @@
 // A deterministic engine plug-in for tests: audio and insert information are
 // a known function of the segment (test_engine_signal.h), every call is
-// recorded, and a voice's ExtraInfo makes chosen calls fail.
+// recorded, and a voice's ExtraInfo makes chosen calls fail. Built at several
+// version notes (TE_MAJOR..TE_REVISION, TE_COMPANY) and once without one
+// (TE_NO_NOTE).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,7 +14,12 @@
 
 #include "test_engine_signal.h"
 
-VELA_ENGINE_VERSION(TE_MAJOR, TE_MINOR, TE_BUILD, TE_REVISION, "Vela Test Voices");
+#ifndef TE_COMPANY
+#define TE_COMPANY "Vela Test Voices"
+#endif
+#ifndef TE_NO_NOTE
+VELA_ENGINE_VERSION(TE_MAJOR, TE_MINOR, TE_BUILD, TE_REVISION, TE_COMPANY);
+#endif
 
 #define TE_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -8,7 +8,7 @@
 
 #include <vela/vela_audio.h>
 
-#include "catalogue/guid.h"
+#include "base/guid.h"
 
 namespace vela_test {
 
@@ -89,7 +89,8 @@ Speech DirectEngine::Run(TextSegment &segment, uint32_t bufBytes, int32_t infoCa
         }
         ++out.blocks;
         for (int32_t i = 0; i < n; ++i)
-            out.records.push_back({info[i].nInfoType, info[i].dwInfoValue, out.samples.size() + info[i].dwInfoOffset / 2});
+            out.records.push_back(
+                {info[i].nInfoType, info[i].dwInfoValue, out.samples.size() + info[i].dwInfoOffset / 2});
         const int16_t *s = reinterpret_cast<const int16_t *>(buf.data());
         out.samples.insert(out.samples.end(), s, s + len / 2);
     }

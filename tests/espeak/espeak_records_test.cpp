@@ -100,11 +100,12 @@ TEST_F(EspeakRecords, SmallBuffersAndFewRecordSlotsLoseNothing) {
 }
 
 TEST_F(EspeakRecords, TwoThreadsGetWhatEachGetsAlone) {
-    SegmentText a({Text("The first thread reads this text. "), Mark("a1"), Text("It has three sentences. "),
-                   Mark("a2"), Text("And this is the last one.")},
+    SegmentText a({Text("The first thread reads this text. "), Mark("a1"), Text("It has three sentences. "), Mark("a2"),
+                   Text("And this is the last one.")},
                   "UTF-8", 65001, kEnglishUsMale);
-    SegmentText b({Text("第二个线程读这段中文。"), Mark("b1"), Text("它也有几个句子。"), Mark("b2"), Text("最后一句。")}, "GBK",
-                  936, kMandarinFemale);
+    SegmentText b(
+        {Text("第二个线程读这段中文。"), Mark("b1"), Text("它也有几个句子。"), Mark("b2"), Text("最后一句。")}, "GBK",
+        936, kMandarinFemale);
     const Speech aloneA = engine.Run(a.segment());
     const Speech aloneB = engine.Run(b.segment());
     Speech bothA, bothB;

@@ -124,7 +124,8 @@ TEST_F(Espeak, SoundTagInsertsTheAudioItemBetweenTheWords) {
 }
 
 TEST_F(Espeak, MissingAudioItemIsSkippedAndTheTextStillSpeaks) {
-    const Speech s = Synthesise("Hello \\sound=nothing.wav\\ and \\sound=../etc/passwd\\ world.", Settings(kEnglishUsMale));
+    const Speech s =
+        Synthesise("Hello \\sound=nothing.wav\\ and \\sound=../etc/passwd\\ world.", Settings(kEnglishUsMale));
     EXPECT_EQ(s.result, ERR_NONE);
     EXPECT_EQ(s.records.size(), 3u);
     EXPECT_GT(Rms(s.samples), 300.0);

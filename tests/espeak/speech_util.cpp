@@ -45,7 +45,8 @@ Speech Synthesise(const std::string &text, const VelaConfig &config) {
         }
         ++out.blocks;
         for (int32_t i = 0; i < n; ++i)
-            out.records.push_back({info[i].nInfoType, info[i].dwInfoValue, out.samples.size() + info[i].dwInfoOffset / 2});
+            out.records.push_back(
+                {info[i].nInfoType, info[i].dwInfoValue, out.samples.size() + info[i].dwInfoOffset / 2});
         const int16_t *s = static_cast<const int16_t *>(data);
         out.samples.insert(out.samples.end(), s, s + len / 2);
     }

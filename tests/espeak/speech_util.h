@@ -18,7 +18,7 @@ struct Record {
 };
 
 struct Speech {
-    int32_t result = -1;          // ERR_NONE when the session ran to its end
+    int32_t result = -1;           // ERR_NONE when the session ran to its end
     std::vector<int16_t> samples;  // 16 kHz
     std::vector<Record> records;
     uint32_t blocks = 0;

@@ -119,15 +119,12 @@ TEST_F(Writer, CountThreeRotationCycle) {
         int afterLine;
         const char *live, *copy0, *copy1, *copy2;
     } states[] = {
-        {1, "1", "-", "-", "-"},
-        {2, "-", "12", "-", "-"},
-        {4, "-", "12", "34", "-"},
-        {6, "-", "12", "34", "56"},
-        {7, "7", "12", "34", "56"},
-        {8, "78", "-", "34", "56"},      // rename to copy 0 fails: copy 0 deleted
-        {9, "789", "-", "-", "56"},      // still full: fails against copy 1
-        {10, "789A", "-", "-", "-"},     // and against copy 2
-        {11, "-", "789AB", "-", "-"},    // moved to copy 0 again
+        {1, "1", "-", "-", "-"},       {2, "-", "12", "-", "-"},
+        {4, "-", "12", "34", "-"},     {6, "-", "12", "34", "56"},
+        {7, "7", "12", "34", "56"},    {8, "78", "-", "34", "56"},  // rename to copy 0 fails: copy 0 deleted
+        {9, "789", "-", "-", "56"},                                 // still full: fails against copy 1
+        {10, "789A", "-", "-", "-"},                                // and against copy 2
+        {11, "-", "789AB", "-", "-"},                               // moved to copy 0 again
         {13, "-", "789AB", "CD", "-"},
     };
     auto content = [](const std::string &path) -> std::string {
@@ -197,11 +194,6 @@ TEST(DefaultLog, ModuleCallsReachTheDefaultWriter) {
     std::regex prefix(R"(\{[^}]*\})");
     EXPECT_EQ(std::regex_replace(ReadFile(name), prefix, ""), "ERROR:e1\nNOTICE:n\nINFO:i\nDEBUG:d\n");
     if (before) SetDefaultLog(before);
-}
-
-TEST(LogLevelMapping, LibraryLevelsToWriterLevels) {
-    const std::pair<int32_t, int32_t> table[] = {{0, 5}, {1, 4}, {2, 2}, {3, 1}, {4, 0}, {-1, 0}};
-    for (auto [level, writer] : table) EXPECT_EQ(MapLogLevel(level), writer) << level;
 }
 
 }  // namespace

@@ -46,9 +46,12 @@ TEST_F(Driver, OneSegmentGivesTheEnginesBlocksThenEndsThenRefuses) {
     EXPECT_EQ(vela::SessionGetReadBytes(id, &bytes), ERR_NONE);
     EXPECT_EQ(bytes, 10u);
 
-    const std::vector<std::string> expected = {
-        std::string("SessionStart ") + kVoiceA + " 0 10", "GetData 0 0", "GetData 0 1", "GetData 0 2",
-        "GetData 0 3", "SessionStop 0"};
+    const std::vector<std::string> expected = {std::string("SessionStart ") + kVoiceA + " 0 10",
+                                               "GetData 0 0",
+                                               "GetData 0 1",
+                                               "GetData 0 2",
+                                               "GetData 0 3",
+                                               "SessionStop 0"};
     std::vector<std::string> session;
     for (const std::string &c : engine().Calls())
         if (c.rfind("Session", 0) == 0 || c.rfind("GetData", 0) == 0) session.push_back(c);
@@ -209,7 +212,8 @@ TEST_F(Driver, EngineFailuresGiveEngineErrorAndStopStillCleansUp) {
     const Case cases[] = {
         {"fail-start", 0, 1,
          std::string("GetData: ") + VELA_TEST_ENGINE + " TTSENGINE_SessionStart Error, Error code: 99!\n"},
-        {"fail-stop", 1, 1, std::string("GetData: ") + VELA_TEST_ENGINE + " TTSENGINE_SessionStop Error, Error code: 99!\n"},
+        {"fail-stop", 1, 1,
+         std::string("GetData: ") + VELA_TEST_ENGINE + " TTSENGINE_SessionStop Error, Error code: 99!\n"},
         {"fail-init", 0, 0, std::string("GetData: {") + kVoiceA + "} VoiceInit Error!\n"},
     };
     for (const Case &c : cases) {

@@ -63,7 +63,7 @@ TEST_F(SessionCalls, StartRefusalsLeaveTheHandleZeroAndNothingAllocated) {
 
     vela::G().bInitialised = 0;
     uint32_t id = 0xDEADu;
-    EXPECT_EQ(vela::_Vela_SessionStart("abc", &id, 0, nullptr, 0, nullptr, nullptr), ERR_NOTINIT);
+    EXPECT_EQ(vela::inner::SessionStart("abc", &id, 0, nullptr, 0, nullptr, nullptr), ERR_NOTINIT);
     EXPECT_EQ(id, 0u);
 }
 
@@ -109,9 +109,8 @@ TEST_F(SessionCalls, RefusedTextIsTracedAtDetailLevelOnly) {
 }
 
 TEST_F(SessionCalls, EachFormatReportsItsBitsAndRate) {
-    const int32_t expected[FORMAT_COUNT][2] = {{16, 16000}, {4, 6000},   {4, 8000},   {8, 8000},
-                                               {8, 8000},   {8, 8000},   {16, 8000},  {8, 16000},
-                                               {16, 16000}, {8, 11025},  {16, 11025}};
+    const int32_t expected[FORMAT_COUNT][2] = {{16, 16000}, {4, 6000},  {4, 8000},   {8, 8000},  {8, 8000},  {8, 8000},
+                                               {16, 8000},  {8, 16000}, {16, 16000}, {8, 11025}, {16, 11025}};
     for (int32_t f = 0; f < FORMAT_COUNT; ++f) {
         uint32_t id = 0;
         int32_t bits = 0, rate = 0;
@@ -170,12 +169,12 @@ TEST_F(SessionCalls, DeadAndForgedIdsAreRefused) {
     uint32_t len = 0, bytes = 0;
     for (uint32_t dead : {id, 0u, other + 1000u, 0xFFFFFFFFu}) {
         SCOPED_TRACE(dead);
-        EXPECT_EQ(vela::_Vela_SessionStop(dead), ERR_INVALIDSESSION);
-        EXPECT_EQ(vela::_Vela_SessionGetData(dead, 0, &data, &len, 0, nullptr, nullptr), ERR_INVALIDSESSION);
-        EXPECT_EQ(vela::_Vela_SessionGetReadBytes(dead, &bytes), ERR_INVALIDSESSION);
+        EXPECT_EQ(vela::inner::SessionStop(dead), ERR_INVALIDSESSION);
+        EXPECT_EQ(vela::inner::SessionGetData(dead, 0, &data, &len, 0, nullptr, nullptr), ERR_INVALIDSESSION);
+        EXPECT_EQ(vela::inner::SessionGetReadBytes(dead, &bytes), ERR_INVALIDSESSION);
     }
     EXPECT_TRUE(LogHas("SessionGetReadBytes: Invalid Session ID.\n"));
-    EXPECT_EQ(vela::_Vela_SessionGetReadBytes(other, nullptr), ERR_INVALIDPARAM);
+    EXPECT_EQ(vela::inner::SessionGetReadBytes(other, nullptr), ERR_INVALIDPARAM);
     // A fresh session never gets a recently freed id back.
     const uint32_t third = Start("ghi");
     EXPECT_NE(third, id);
@@ -186,7 +185,7 @@ TEST_F(SessionCalls, StopWithoutTheMagicTouchesNothing) {
     const uint32_t id = Start("abc");
     vela::VELASESSION *s = vela::FindSession(id);
     s->dwMagic = 0;
-    EXPECT_EQ(vela::_Vela_SessionStop(id), ERR_INVALIDSESSION);
+    EXPECT_EQ(vela::inner::SessionStop(id), ERR_INVALIDSESSION);
     EXPECT_EQ(vela::SessionTableSize(), 1u);
     EXPECT_EQ(vela::SessionCounterValue(), 1);
     s->dwMagic = vela::kSessionMagic;
@@ -223,7 +222,7 @@ TEST_F(SessionCalls, BlockRequestGuards) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(vela::_Vela_SessionGetData(c.id, c.buf, c.data, c.len, c.reserve, nullptr, nullptr), c.rc);
+        EXPECT_EQ(vela::inner::SessionGetData(c.id, c.buf, c.data, c.len, c.reserve, nullptr, nullptr), c.rc);
         EXPECT_EQ(vela::FindSession(c.id)->bBusy.load(), 0);
     }
     // Refusals leave the session usable; a reserve leaving room for one
@@ -233,7 +232,7 @@ TEST_F(SessionCalls, BlockRequestGuards) {
     EXPECT_EQ(p.audio.size(), 2 * TE_DEFAULT_SAMPLES);
 
     vela::FindSession(pull)->bBusy = 1;
-    EXPECT_EQ(vela::_Vela_SessionGetData(pull, 0, &data, &len, 0, nullptr, nullptr), ERR_BUSY);
+    EXPECT_EQ(vela::inner::SessionGetData(pull, 0, &data, &len, 0, nullptr, nullptr), ERR_BUSY);
     vela::FindSession(pull)->bBusy = 0;
 }
 
@@ -254,12 +253,12 @@ TEST_F(SessionCalls, LastEndIsBusyWhileASessionIsOpen) {
     vela::G().nRefCount = 1;
     const uint32_t id = Start("abcdefgh");
     ASSERT_EQ(Pull(id).rc, ERR_MORETEXT);  // the voice is held now
-    EXPECT_EQ(vela::_Vela_End(), ERR_BUSY);
+    EXPECT_EQ(vela::inner::End(), ERR_BUSY);
     EXPECT_TRUE(vela::IsInitialised());
     EXPECT_EQ(vela::G().nRefCount, 1);
     Stop(id);
     EXPECT_EQ(LoadRef(0), 0);
-    EXPECT_EQ(vela::_Vela_End(), ERR_NONE);
+    EXPECT_EQ(vela::inner::End(), ERR_NONE);
     EXPECT_FALSE(vela::IsInitialised());
     EXPECT_TRUE(vela::TheCatalogue().engines.empty());
 }

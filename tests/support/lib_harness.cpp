@@ -28,8 +28,7 @@ LibHarness::LibHarness(const std::optional<std::string> &cfg) {
     // The copy, not a library already loaded from elsewhere, must answer.
     Dl_info info{};
     void *probe = dlsym(handle_, "Vela_Init");
-    EXPECT_TRUE(probe && dladdr(probe, &info) && info.dli_fname &&
-                fs::equivalent(info.dli_fname, libraryPath(), ec))
+    EXPECT_TRUE(probe && dladdr(probe, &info) && info.dli_fname && fs::equivalent(info.dli_fname, libraryPath(), ec))
         << "Vela_Init resolved from " << (info.dli_fname ? info.dli_fname : "?");
 }
 

@@ -20,9 +20,10 @@ constexpr size_t kMaxInputBytes = 300;
 
 // Pieces that make tags likely: backslashes, keywords, digits, lead bytes.
 const char *const kTokens[] = {
-    "\\", "\\", "\\", "pitch=", "PUNC=", "digit=", "eng=", "volume=", "speed=", "s=", "a=", "sound=",
-    "audio=", "pause=", "reset=", "read=", "=", "0", "1", "3", "9", "10000", "123456", "x", "c:",
-    "\x81", "\x30", "\x5C", "\xB0\xA1", "\x81\x30\x81\x30", "\xC3", "\xE4\xB8", "\xF0", "\xFF", " ",
+    "\\",   "\\",       "\\",     "pitch=", "PUNC=",  "digit=", "eng=", "volume=", "speed=",   "s=",
+    "a=",   "sound=",   "audio=", "pause=", "reset=", "read=",  "=",    "0",       "1",        "3",
+    "9",    "10000",    "123456", "x",      "c:",     "\x81",   "\x30", "\x5C",    "\xB0\xA1", "\x81\x30\x81\x30",
+    "\xC3", "\xE4\xB8", "\xF0",   "\xFF",   " ",
 };
 
 std::string RandomBytes(std::mt19937 &rng) {

@@ -66,7 +66,7 @@ const TagCase kTagCases[] = {
     {"\\pause=10001\\", {}},
     {"\\pause=123456\\", {}},
     {"\\pause=\\", {}},
-    {"\\pause=a\\", {}},   // only digits make a pause
+    {"\\pause=a\\", {}},  // only digits make a pause
     {"\\pause=1a\\", {}},
     {"\\pause=500", {}},
     {"\\reset=\\", {{0, 8, INSERT_RESET, 0, N, 0}}},
@@ -82,8 +82,7 @@ const TagCase kTagCases[] = {
     {"\\s=\\", {{0, 3, INSERT_AUDIO, 0, 3, 0}, {3, 0, INSERT_AUDIO, 1, N, 0}}},
     // The reference ends at the first backslash; the scan looks at it again.
     {"\\sound=c:\\a.wav\\", {{0, 9, INSERT_AUDIO, 0, 7, 2}, {9, 0, INSERT_AUDIO, 1, N, 0}}},
-    {"\\s=x\\pitch=3\\",
-     {{0, 4, INSERT_AUDIO, 0, 3, 1}, {4, 0, INSERT_AUDIO, 1, N, 0}, {4, 9, INSERT_PITCH, 3, N, 0}}},
+    {"\\s=x\\pitch=3\\", {{0, 4, INSERT_AUDIO, 0, 3, 1}, {4, 0, INSERT_AUDIO, 1, N, 0}, {4, 9, INSERT_PITCH, 3, N, 0}}},
     {"\\sound=ding.wav", {}},
     {"\\volume=5", {}},
     // A rejected tag is text; a later backslash inside it opens a tag.
@@ -91,8 +90,7 @@ const TagCase kTagCases[] = {
     {"\\pause=99999\\pause=7\\", {{12, 9, INSERT_PAUSE, 7, N, 0}}},
     {"\\unknown=1\\pitch=1\\", {{10, 9, INSERT_PITCH, 1, N, 0}}},
     {"\\\\pitch=2\\", {{1, 9, INSERT_PITCH, 2, N, 0}}},
-    {"ab\\pause=500\\cd\\eng=\\e",
-     {{2, 11, INSERT_PAUSE, 500, N, 0}, {15, 6, INSERT_ENG, None, N, 0}}},
+    {"ab\\pause=500\\cd\\eng=\\e", {{2, 11, INSERT_PAUSE, 500, N, 0}, {15, 6, INSERT_ENG, None, N, 0}}},
     {"no backslash at all", {}},
     {"", {}},
 };
@@ -193,10 +191,10 @@ TEST(InlineTags, ReadInlineTagReturnsWhereTheScanGoesOn) {
         size_t next;  // offset returned for the backslash at 0
     };
     const StepCase cases[] = {
-        {"\\pitch=3\\x", 9},     // after the tag
-        {"\\s=a.wav\\x", 8},     // at the closing backslash of an audio tag
-        {"\\pitch=33\\x", 1},    // malformed: one character on
-        {"\\other\\x", 1},       // no keyword: after the backslash
+        {"\\pitch=3\\x", 9},   // after the tag
+        {"\\s=a.wav\\x", 8},   // at the closing backslash of an audio tag
+        {"\\pitch=33\\x", 1},  // malformed: one character on
+        {"\\other\\x", 1},     // no keyword: after the backslash
     };
     for (int32_t cp : {1252, 1201}) {
         VelaConfig cfg = MakeConfig(cp, 1);

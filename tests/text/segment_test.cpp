@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "catalogue/guid.h"
+#include "base/guid.h"
 #include "test_support.h"
 #include "text_test_util.h"
 
@@ -23,12 +23,11 @@ TEST(Segments, EveryTagModeWithoutMarkupGivesOneSegmentOverTheWholeText) {
         size_t items;  // the text carries one inline tag
     };
     const ModeCase cases[] = {
-        {0, ERR_NONE, 1},    // SSML and Tessel refuse it; inline tags read it
-        {1, ERR_NONE, 1},
-        {2, ERR_MARKUP, 0},  // SSML only: refused, nothing handed out
-        {3, ERR_NONE, 0},    // plain text: the tag is text
-        {4, ERR_MARKUP, 0},  // Tessel only
-        {7, ERR_NONE, 0},    // any other mode reads plain text
+        {0, ERR_NONE, 1},                        // SSML and Tessel refuse it; inline tags read it
+        {1, ERR_NONE, 1},   {2, ERR_MARKUP, 0},  // SSML only: refused, nothing handed out
+        {3, ERR_NONE, 0},                        // plain text: the tag is text
+        {4, ERR_MARKUP, 0},                      // Tessel only
+        {7, ERR_NONE, 0},                        // any other mode reads plain text
         {-1, ERR_NONE, 0},
     };
     const std::string text = "ab\\pitch=3\\cd";
@@ -178,8 +177,8 @@ TEST(InsertItems, AppendKeepsTheOrderOfAppending) {
     ASSERT_TRUE(items.Append(1, 2, INSERT_MARK, 0, 1, 2));
     ASSERT_TRUE(AppendInsertItem(seg, 0, 0, INSERT_RESET, 0));
     EXPECT_EQ(Items(seg), (std::vector<Item>{{3, 1, INSERT_PITCH, 5, kNoArgument, 0},
-                                            {1, 2, INSERT_MARK, 0, 1, 2},
-                                            {0, 0, INSERT_RESET, 0, kNoArgument, 0}}));
+                                             {1, 2, INSERT_MARK, 0, 1, 2},
+                                             {0, 0, INSERT_RESET, 0, kNoArgument, 0}}));
     FreeSegmentsKeepText(seg);
 }
 

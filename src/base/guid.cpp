@@ -1,4 +1,4 @@
-#include "catalogue/guid.h"
+#include "base/guid.h"
 
 #include <cstdio>
 #include <cstring>
@@ -49,9 +49,9 @@ bool ParseGuidText(const char *text, VelaGuid *out) {
 }
 
 void FormatGuidText(const VelaGuid &g, char out[kGuidTextLen + 1]) {
-    snprintf(out, kGuidTextLen + 1, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X",
-             static_cast<unsigned>(g.Data1), g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2],
-             g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
+    snprintf(out, kGuidTextLen + 1, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", static_cast<unsigned>(g.Data1),
+             g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6],
+             g.Data4[7]);
 }
 
 bool GuidEqual(const VelaGuid &a, const VelaGuid &b) { return memcmp(&a, &b, sizeof a) == 0; }

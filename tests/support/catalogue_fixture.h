@@ -9,12 +9,12 @@
 #include <filesystem>
 #include <string>
 
-#include "api/globals.h"
 #include "api/inner.h"
+#include "base/guid.h"
 #include "catalogue/catalogue.h"
-#include "catalogue/guid.h"
 #include "log/log_message.h"
 #include "platform/module_path.h"
+#include "runtime/runtime.h"
 #include "test_support.h"
 
 namespace vela_test {
@@ -65,8 +65,7 @@ private:
 // Vela.cfg in the module directory, removed again on destruction.
 class VelaCfg {
 public:
-    explicit VelaCfg(const std::string &items)
-        : path_(vela::ModuleDirectory() + "/Vela.cfg") {
+    explicit VelaCfg(const std::string &items) : path_(vela::ModuleDirectory() + "/Vela.cfg") {
         WriteFile(path_, "[SOFTWARE\\Corvana\\Vela4_Professional]\n" + items);
     }
     ~VelaCfg() { std::filesystem::remove(path_); }
@@ -84,7 +83,7 @@ struct CatalogueCleaner {
 inline void ResetLibrary() {
     while (vela::G().nRefCount > 0) {
         vela::SessionCounterAdd(-vela::SessionCounterValue());
-        if (vela::_Vela_End() != 0) break;
+        if (vela::inner::End() != 0) break;
     }
     vela::G().config = vela::DefaultConfig();
     vela::G().nResourceLang = 2052;

@@ -1,7 +1,7 @@
 // The character reader and keyword tests for the eight code pages. Values of
 // multi-byte characters pack the first byte low; only ASCII keywords and
 // digits are ever compared with them.
-#include "text/text.h"
+#include "base/chars.h"
 
 namespace vela {
 namespace {

@@ -32,7 +32,7 @@ TEST_F(CatalogueFiles, VersionNotesDecideWhichEnginesStart) {
     EXPECT_FALSE(vela::VoiceInit(Voice(kVoiceC), nullptr));
     EXPECT_TRUE(LogHas(std::string("EngineInit: Engine {") + VELA_TEST_ENGINE_OLD +
                        "} Version is too low: 4000009 (Needed: 4000100)!\n"));
-    EXPECT_EQ(vela::_Vela_PreLoad(kVoiceC), ERR_VOICEINIT);
+    EXPECT_EQ(vela::inner::PreLoad(kVoiceC), ERR_VOICEINIT);
 
     EXPECT_TRUE(vela::VoiceInit(Voice(kVoiceB), nullptr));
     EXPECT_TRUE(vela::VoiceInit(Voice(kVoiceA), nullptr));

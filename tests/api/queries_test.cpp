@@ -16,7 +16,7 @@ class Queries : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetLibrary();
-        ASSERT_EQ(vela::_Vela_Init(tree.path().c_str()), ERR_NONE);
+        ASSERT_EQ(vela::inner::Init(tree.path().c_str()), ERR_NONE);
     }
     void TearDown() override { ResetLibrary(); }
     LibraryTree tree;
@@ -39,23 +39,23 @@ TEST(QueriesBeforeInit, AnswerAsTheUninitialisedLibrary) {
     VelaLanguageAttribute l;
     VelaDomainAttribute d;
     char id[40];
-    EXPECT_EQ(vela::_Vela_GetVoiceCount(), 0);
-    EXPECT_EQ(vela::_Vela_GetLangCount(), 0);
-    EXPECT_EQ(vela::_Vela_GetDomainCount(), 0);
-    EXPECT_EQ(vela::_Vela_GetVoiceAttribute(0, &v), ERR_NOTINIT);
-    EXPECT_EQ(vela::_Vela_GetVoiceAttributeByID("93A47B28-FE41-4E99-9458-7A781484A467", &v), ERR_NOTINIT);
-    EXPECT_EQ(vela::_Vela_GetLangAttribute(0, &l), ERR_NOTINIT);
-    EXPECT_EQ(vela::_Vela_GetLangAttributeByValue(2052, &l), ERR_NOTINIT);
-    EXPECT_EQ(vela::_Vela_GetDomainAttribute(0, &d), ERR_NOTINIT);
-    EXPECT_EQ(vela::_Vela_GetDomainAttributeByValue(0, &d), ERR_NOTINIT);
-    EXPECT_EQ(vela::_Vela_FindVoice(-1, -1, -1, "", -1, id, nullptr), ERR_NOTINIT);
-    EXPECT_EQ(vela::_Vela_IsVoiceSupported("93A47B28-FE41-4E99-9458-7A781484A467"), 0);
+    EXPECT_EQ(vela::inner::GetVoiceCount(), 0);
+    EXPECT_EQ(vela::inner::GetLangCount(), 0);
+    EXPECT_EQ(vela::inner::GetDomainCount(), 0);
+    EXPECT_EQ(vela::inner::GetVoiceAttribute(0, &v), ERR_NOTINIT);
+    EXPECT_EQ(vela::inner::GetVoiceAttributeByID("93A47B28-FE41-4E99-9458-7A781484A467", &v), ERR_NOTINIT);
+    EXPECT_EQ(vela::inner::GetLangAttribute(0, &l), ERR_NOTINIT);
+    EXPECT_EQ(vela::inner::GetLangAttributeByValue(2052, &l), ERR_NOTINIT);
+    EXPECT_EQ(vela::inner::GetDomainAttribute(0, &d), ERR_NOTINIT);
+    EXPECT_EQ(vela::inner::GetDomainAttributeByValue(0, &d), ERR_NOTINIT);
+    EXPECT_EQ(vela::inner::FindVoice(-1, -1, -1, "", -1, id, nullptr), ERR_NOTINIT);
+    EXPECT_EQ(vela::inner::IsVoiceSupported("93A47B28-FE41-4E99-9458-7A781484A467"), 0);
 }
 
 TEST_F(Queries, CountsMatchTheCatalogue) {
-    EXPECT_EQ(vela::_Vela_GetVoiceCount(), 8);
-    EXPECT_EQ(vela::_Vela_GetLangCount(), 4);
-    EXPECT_EQ(vela::_Vela_GetDomainCount(), 3);
+    EXPECT_EQ(vela::inner::GetVoiceCount(), 8);
+    EXPECT_EQ(vela::inner::GetLangCount(), 4);
+    EXPECT_EQ(vela::inner::GetDomainCount(), 3);
 }
 
 TEST_F(Queries, VoiceAttributeIsFilledByteByByte) {
@@ -75,14 +75,14 @@ TEST_F(Queries, VoiceAttributeIsFilledByteByByte) {
 
     VelaVoiceAttribute got;
     Fill(&got, 0xCC);  // every byte must be written
-    ASSERT_EQ(vela::_Vela_GetVoiceAttribute(6, &got), ERR_NONE);
+    ASSERT_EQ(vela::inner::GetVoiceAttribute(6, &got), ERR_NONE);
     EXPECT_TRUE(SameBytes(got, expected));
     Fill(&got, 0xCC);
-    ASSERT_EQ(vela::_Vela_GetVoiceAttributeByID("93a47b28-fe41-4e99-9458-7a781484a467", &got), ERR_NONE);
+    ASSERT_EQ(vela::inner::GetVoiceAttributeByID("93a47b28-fe41-4e99-9458-7a781484a467", &got), ERR_NONE);
     EXPECT_TRUE(SameBytes(got, expected));
 
     // No definition version, an engine without a note.
-    ASSERT_EQ(vela::_Vela_GetVoiceAttribute(5, &got), ERR_NONE);
+    ASSERT_EQ(vela::inner::GetVoiceAttribute(5, &got), ERR_NONE);
     EXPECT_STREQ(got.szName, "Hanako");
     EXPECT_EQ(got.nVersion, 255);
     EXPECT_EQ(got.nAge, 2);
@@ -95,24 +95,24 @@ TEST_F(Queries, BadIndexOrIdLeavesTheBufferUntouched) {
     VelaVoiceAttribute v, untouched;
     Fill(&v, 0x5A);
     Fill(&untouched, 0x5A);
-    EXPECT_EQ(vela::_Vela_GetVoiceAttribute(7, &v), ERR_NONE);  // the last index
+    EXPECT_EQ(vela::inner::GetVoiceAttribute(7, &v), ERR_NONE);  // the last index
     Fill(&v, 0x5A);
-    for (int32_t index : {-1, 8, 1 << 30}) EXPECT_EQ(vela::_Vela_GetVoiceAttribute(index, &v), ERR_INVALIDPARAM);
+    for (int32_t index : {-1, 8, 1 << 30}) EXPECT_EQ(vela::inner::GetVoiceAttribute(index, &v), ERR_INVALIDPARAM);
     for (const char *id : {"C0000000-0000-0000-0000-000000000000", "93A47B28FE41-4E99-9458-7A781484A467", ""})
-        EXPECT_EQ(vela::_Vela_GetVoiceAttributeByID(id, &v), ERR_INVALIDPARAM) << id;
+        EXPECT_EQ(vela::inner::GetVoiceAttributeByID(id, &v), ERR_INVALIDPARAM) << id;
     EXPECT_TRUE(SameBytes(v, untouched));
 
     VelaLanguageAttribute l, lUntouched;
     Fill(&l, 0x5A);
     Fill(&lUntouched, 0x5A);
-    EXPECT_EQ(vela::_Vela_GetLangAttribute(4, &l), ERR_INVALIDPARAM);
-    EXPECT_EQ(vela::_Vela_GetLangAttributeByValue(9999, &l), ERR_INVALIDPARAM);
+    EXPECT_EQ(vela::inner::GetLangAttribute(4, &l), ERR_INVALIDPARAM);
+    EXPECT_EQ(vela::inner::GetLangAttributeByValue(9999, &l), ERR_INVALIDPARAM);
     EXPECT_TRUE(SameBytes(l, lUntouched));
     VelaDomainAttribute d, dUntouched;
     Fill(&d, 0x5A);
     Fill(&dUntouched, 0x5A);
-    EXPECT_EQ(vela::_Vela_GetDomainAttribute(3, &d), ERR_INVALIDPARAM);
-    EXPECT_EQ(vela::_Vela_GetDomainAttributeByValue(2, &d), ERR_INVALIDPARAM);
+    EXPECT_EQ(vela::inner::GetDomainAttribute(3, &d), ERR_INVALIDPARAM);
+    EXPECT_EQ(vela::inner::GetDomainAttributeByValue(2, &d), ERR_INVALIDPARAM);
     EXPECT_TRUE(SameBytes(d, dUntouched));
 }
 
@@ -125,9 +125,9 @@ TEST_F(Queries, LanguageAndDomainAttributesAreFilledByteByByte) {
     strcpy(expected.szXMLLang, "zh-CN;zh");
     VelaLanguageAttribute got;
     Fill(&got, 0xCC);
-    ASSERT_EQ(vela::_Vela_GetLangAttributeByValue(2052, &got), ERR_NONE);
+    ASSERT_EQ(vela::inner::GetLangAttributeByValue(2052, &got), ERR_NONE);
     EXPECT_TRUE(SameBytes(got, expected));
-    ASSERT_EQ(vela::_Vela_GetLangAttribute(0, &got), ERR_NONE);
+    ASSERT_EQ(vela::inner::GetLangAttribute(0, &got), ERR_NONE);
     EXPECT_EQ(got.nValue, 1033);
 
     VelaDomainAttribute dExpected;
@@ -137,10 +137,10 @@ TEST_F(Queries, LanguageAndDomainAttributesAreFilledByteByByte) {
     strcpy(dExpected.szEnglishName, "News");
     VelaDomainAttribute d;
     Fill(&d, 0xCC);
-    ASSERT_EQ(vela::_Vela_GetDomainAttribute(2, &d), ERR_NONE);
+    ASSERT_EQ(vela::inner::GetDomainAttribute(2, &d), ERR_NONE);
     EXPECT_TRUE(SameBytes(d, dExpected));
     Fill(&d, 0xCC);
-    ASSERT_EQ(vela::_Vela_GetDomainAttributeByValue(3, &d), ERR_NONE);
+    ASSERT_EQ(vela::inner::GetDomainAttributeByValue(3, &d), ERR_NONE);
     EXPECT_TRUE(SameBytes(d, dExpected));
 }
 
@@ -151,22 +151,23 @@ TEST(QueriesXmlLang, LongTagListIsCutTo255Characters) {
     const std::string tags = "ru-RU;" + std::string(253, 'x');  // 259 characters
     WriteFile(tree.file("_Define_/russian.lid"),
               "<LanguageDef><Language><Value>1049</Value><Name>Russkiy</Name><EnglishName>Russian</EnglishName>"
-              "<XMLLang>" + tags + "</XMLLang></Language></LanguageDef>");
-    ASSERT_EQ(vela::_Vela_Init(tree.path().c_str()), ERR_NONE);
+              "<XMLLang>" +
+                  tags + "</XMLLang></Language></LanguageDef>");
+    ASSERT_EQ(vela::inner::Init(tree.path().c_str()), ERR_NONE);
     VelaLanguageAttribute got;
     Fill(&got, 0xCC);
-    ASSERT_EQ(vela::_Vela_GetLangAttributeByValue(1049, &got), ERR_NONE);
+    ASSERT_EQ(vela::inner::GetLangAttributeByValue(1049, &got), ERR_NONE);
     EXPECT_EQ(std::string(got.szXMLLang), tags.substr(0, 255));
     EXPECT_EQ(vela::LanguageValueByTag("ru-ru"), 1049);
     ResetLibrary();
 }
 
 TEST_F(Queries, VoiceSupportParsesTheIdInEitherCase) {
-    EXPECT_EQ(vela::_Vela_IsVoiceSupported("93a47b28-fe41-4e99-9458-7a781484a467"), 1);
-    EXPECT_EQ(vela::_Vela_IsVoiceSupported("A0000000-0000-0000-0000-000000000003"), 1);
-    EXPECT_EQ(vela::_Vela_IsVoiceSupported("93A47B28FE41-4E99-9458-7A781484A467"), 0);
-    EXPECT_EQ(vela::_Vela_IsVoiceSupported("C0000000-0000-0000-0000-000000000000"), 0);
-    EXPECT_EQ(vela::_Vela_IsVoiceSupported(nullptr), 0);
+    EXPECT_EQ(vela::inner::IsVoiceSupported("93a47b28-fe41-4e99-9458-7a781484a467"), 1);
+    EXPECT_EQ(vela::inner::IsVoiceSupported("A0000000-0000-0000-0000-000000000003"), 1);
+    EXPECT_EQ(vela::inner::IsVoiceSupported("93A47B28FE41-4E99-9458-7A781484A467"), 0);
+    EXPECT_EQ(vela::inner::IsVoiceSupported("C0000000-0000-0000-0000-000000000000"), 0);
+    EXPECT_EQ(vela::inner::IsVoiceSupported(nullptr), 0);
 }
 
 struct FindCase {
@@ -175,18 +176,18 @@ struct FindCase {
     const char *name;
     int32_t domain;
     int32_t result;
-    const char *voice;      // expected voice ID when result is ERR_NONE
-    uint16_t level;         // expected match level (0xFFFF: flag left alone)
+    const char *voice;  // expected voice ID when result is ERR_NONE
+    uint16_t level;     // expected match level (0xFFFF: flag left alone)
 };
 
 TEST_F(Queries, FindVoiceMeetsAsMuchOfTheWishListAsItCan) {
     const FindCase cases[] = {
         {"anything: the highest priority", -1, -1, -1, "", -1, ERR_NONE, "0C1B2A39-4857-6A7B-8C9D-AEBFC0D1E2F3", 4},
         {"null name is any", -1, -1, -1, nullptr, -1, ERR_NONE, "0C1B2A39-4857-6A7B-8C9D-AEBFC0D1E2F3", 4},
-        {"priority tie: first in table order", 1033, 0, -1, "", -1, ERR_NONE,
-         "A0000000-0000-0000-0000-000000000003", 4},
-        {"only a female voice for a male wish", 1041, 1, -1, "", -1, ERR_NONE,
-         "B0000000-0000-0000-0000-000000000001", 0},
+        {"priority tie: first in table order", 1033, 0, -1, "", -1, ERR_NONE, "A0000000-0000-0000-0000-000000000003",
+         4},
+        {"only a female voice for a male wish", 1041, 1, -1, "", -1, ERR_NONE, "B0000000-0000-0000-0000-000000000001",
+         0},
         {"age missed", 1033, 1, 0, "", -1, ERR_NONE, "A0000000-0000-0000-0000-000000000002", 1},
         {"domain decides over priority", 2052, -1, -1, "", 3, ERR_NONE, "93A47B28-FE41-4E99-9458-7A781484A467", 4},
         {"domain nobody serves", 2052, -1, -1, "", 1, ERR_NONE, "0C1B2A39-4857-6A7B-8C9D-AEBFC0D1E2F3", 3},
@@ -205,7 +206,7 @@ TEST_F(Queries, FindVoiceMeetsAsMuchOfTheWishListAsItCan) {
         char id[40];
         memset(id, 0x5A, sizeof id);
         uint16_t level = 0xFFFF;
-        int32_t r = vela::_Vela_FindVoice(c.language, c.gender, c.age, c.name, c.domain, id, &level);
+        int32_t r = vela::inner::FindVoice(c.language, c.gender, c.age, c.name, c.domain, id, &level);
         EXPECT_EQ(r, c.result);
         EXPECT_EQ(level, c.level);
         if (c.voice) {
@@ -216,8 +217,8 @@ TEST_F(Queries, FindVoiceMeetsAsMuchOfTheWishListAsItCan) {
         }
     }
     char id[40];
-    EXPECT_EQ(vela::_Vela_FindVoice(-1, -1, -1, "", -1, id, nullptr), ERR_NONE);
-    EXPECT_EQ(vela::_Vela_FindVoice(-1, -1, -1, "", -1, nullptr, nullptr), ERR_INVALIDPARAM);
+    EXPECT_EQ(vela::inner::FindVoice(-1, -1, -1, "", -1, id, nullptr), ERR_NONE);
+    EXPECT_EQ(vela::inner::FindVoice(-1, -1, -1, "", -1, nullptr, nullptr), ERR_INVALIDPARAM);
 }
 
 TEST_F(Queries, SelectionTakesTheNthCandidateWhenAsked) {

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "text/text.h"
+#include "base/file.h"
 
 namespace vela {
 

@@ -1,13 +1,14 @@
 // The catalogue queries behind the exported calls: counts, attribute records
-// by index, value or ID, voice support and Vela_FindVoice. In remote mode each
-// is answered by the server.
+// by index, value or ID, voice support, Vela_FindVoice and Vela_PreLoad. In
+// remote mode each query is answered by the server.
 #include <cstring>
 
-#include "api/globals.h"
 #include "api/inner.h"
+#include "base/guid.h"
 #include "catalogue/catalogue.h"
-#include "catalogue/guid.h"
-#include "catalogue/remote_queries.h"
+#include "engine/engine.h"
+#include "remote/remote_queries.h"
+#include "runtime/runtime.h"
 
 namespace vela {
 namespace {
@@ -68,13 +69,13 @@ bool InTable(int32_t index, const T &table) {
 
 }  // namespace
 
-int32_t _Vela_GetVoiceCount() {
+int32_t inner::GetVoiceCount() {
     if (!IsInitialised()) return 0;
     if (IsRemote()) return RemoteGetVoiceCount();
     return static_cast<int32_t>(TheCatalogue().voices.size());
 }
 
-int32_t _Vela_GetVoiceAttribute(int32_t nIndex, VelaVoiceAttribute *pAttribute) {
+int32_t inner::GetVoiceAttribute(int32_t nIndex, VelaVoiceAttribute *pAttribute) {
     if (!IsInitialised()) return ERR_NOTINIT;
     if (!pAttribute) return ERR_INVALIDPARAM;
     if (IsRemote()) return RemoteGetVoiceAttribute(nIndex, pAttribute);
@@ -84,7 +85,7 @@ int32_t _Vela_GetVoiceAttribute(int32_t nIndex, VelaVoiceAttribute *pAttribute) 
     return ERR_NONE;
 }
 
-int32_t _Vela_GetVoiceAttributeByID(const char *pszVoiceID, VelaVoiceAttribute *pAttribute) {
+int32_t inner::GetVoiceAttributeByID(const char *pszVoiceID, VelaVoiceAttribute *pAttribute) {
     if (!IsInitialised()) return ERR_NOTINIT;
     if (!pszVoiceID || !pAttribute) return ERR_INVALIDPARAM;
     if (IsRemote()) return RemoteGetVoiceAttributeByID(pszVoiceID, pAttribute);
@@ -96,7 +97,7 @@ int32_t _Vela_GetVoiceAttributeByID(const char *pszVoiceID, VelaVoiceAttribute *
     return ERR_NONE;
 }
 
-int32_t _Vela_IsVoiceSupported(const char *pszVoiceID) {
+int32_t inner::IsVoiceSupported(const char *pszVoiceID) {
     if (!IsInitialised() || !pszVoiceID) return 0;
     VelaGuid g;
     if (!ParseGuidText(pszVoiceID, &g)) return 0;
@@ -104,8 +105,8 @@ int32_t _Vela_IsVoiceSupported(const char *pszVoiceID) {
     return VoiceIndexByGuid(g) >= 0 ? 1 : 0;
 }
 
-int32_t _Vela_FindVoice(int32_t nLanguage, int32_t nGender, int32_t nAge, const char *szName, int32_t nDomain,
-                        char *pszVoiceID, uint16_t *pwMatchFlag) {
+int32_t inner::FindVoice(int32_t nLanguage, int32_t nGender, int32_t nAge, const char *szName, int32_t nDomain,
+                         char *pszVoiceID, uint16_t *pwMatchFlag) {
     if (!IsInitialised()) return ERR_NOTINIT;
     if (!pszVoiceID) return ERR_INVALIDPARAM;
     if (IsRemote()) return RemoteFindVoice(nLanguage, nGender, nAge, szName, nDomain, pszVoiceID, pwMatchFlag);
@@ -121,13 +122,13 @@ int32_t _Vela_FindVoice(int32_t nLanguage, int32_t nGender, int32_t nAge, const 
     return ERR_NONE;
 }
 
-int32_t _Vela_GetLangCount() {
+int32_t inner::GetLangCount() {
     if (!IsInitialised()) return 0;
     if (IsRemote()) return RemoteGetLangCount();
     return static_cast<int32_t>(TheCatalogue().languages.size());
 }
 
-int32_t _Vela_GetLangAttribute(int32_t nIndex, VelaLanguageAttribute *pAttribute) {
+int32_t inner::GetLangAttribute(int32_t nIndex, VelaLanguageAttribute *pAttribute) {
     if (!IsInitialised()) return ERR_NOTINIT;
     if (!pAttribute) return ERR_INVALIDPARAM;
     if (IsRemote()) return RemoteGetLangAttribute(nIndex, pAttribute);
@@ -137,7 +138,7 @@ int32_t _Vela_GetLangAttribute(int32_t nIndex, VelaLanguageAttribute *pAttribute
     return ERR_NONE;
 }
 
-int32_t _Vela_GetLangAttributeByValue(int32_t nValue, VelaLanguageAttribute *pAttribute) {
+int32_t inner::GetLangAttributeByValue(int32_t nValue, VelaLanguageAttribute *pAttribute) {
     if (!IsInitialised()) return ERR_NOTINIT;
     if (!pAttribute) return ERR_INVALIDPARAM;
     if (IsRemote()) return RemoteGetLangAttributeByValue(nValue, pAttribute);
@@ -147,13 +148,13 @@ int32_t _Vela_GetLangAttributeByValue(int32_t nValue, VelaLanguageAttribute *pAt
     return ERR_NONE;
 }
 
-int32_t _Vela_GetDomainCount() {
+int32_t inner::GetDomainCount() {
     if (!IsInitialised()) return 0;
     if (IsRemote()) return RemoteGetDomainCount();
     return static_cast<int32_t>(TheCatalogue().domains.size());
 }
 
-int32_t _Vela_GetDomainAttribute(int32_t nIndex, VelaDomainAttribute *pAttribute) {
+int32_t inner::GetDomainAttribute(int32_t nIndex, VelaDomainAttribute *pAttribute) {
     if (!IsInitialised()) return ERR_NOTINIT;
     if (!pAttribute) return ERR_INVALIDPARAM;
     if (IsRemote()) return RemoteGetDomainAttribute(nIndex, pAttribute);
@@ -163,7 +164,7 @@ int32_t _Vela_GetDomainAttribute(int32_t nIndex, VelaDomainAttribute *pAttribute
     return ERR_NONE;
 }
 
-int32_t _Vela_GetDomainAttributeByValue(int32_t nValue, VelaDomainAttribute *pAttribute) {
+int32_t inner::GetDomainAttributeByValue(int32_t nValue, VelaDomainAttribute *pAttribute) {
     if (!IsInitialised()) return ERR_NOTINIT;
     if (!pAttribute) return ERR_INVALIDPARAM;
     if (IsRemote()) return RemoteGetDomainAttributeByValue(nValue, pAttribute);
@@ -172,5 +173,7 @@ int32_t _Vela_GetDomainAttributeByValue(int32_t nValue, VelaDomainAttribute *pAt
     FillDomainAttribute(TheCatalogue().domains[static_cast<size_t>(i)], pAttribute);
     return ERR_NONE;
 }
+
+int32_t inner::PreLoad(const char *pszVoiceID) { return PreloadVoice(pszVoiceID); }
 
 }  // namespace vela

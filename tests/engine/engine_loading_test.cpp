@@ -16,9 +16,8 @@ TEST(PackEngineVersion, KeepsTheLowByteOfEachPart) {
         bool accepted;
     };
     const Case cases[] = {
-        {4, 0, 1, 0, 0x04000100u, true},       {4, 0, 0, 9, 0x04000009u, false},
-        {260, 0, 1, 0, 0x04000100u, true},     {3, 255, 255, 255, 0x03FFFFFFu, false},
-        {5, 1, 2, 3, 0x05010203u, true},       {0, 0, 0, 0, 0u, false},
+        {4, 0, 1, 0, 0x04000100u, true},        {4, 0, 0, 9, 0x04000009u, false}, {260, 0, 1, 0, 0x04000100u, true},
+        {3, 255, 255, 255, 0x03FFFFFFu, false}, {5, 1, 2, 3, 0x05010203u, true},  {0, 0, 0, 0, 0u, false},
     };
     for (const Case &c : cases) {
         const uint32_t packed = vela::PackEngineVersion(c.major << 16 | c.minor, c.build << 16 | c.revision);
@@ -67,8 +66,8 @@ TEST_F(EngineLoading, CountsRiseAndFallWithTheirLogLines) {
     EXPECT_TRUE(LogHas(std::string("VoiceEnd: {") + kVoiceA + "} RefCount is 1, not ended\n"));
     vela::VoiceEnd(a);
     EXPECT_EQ(LoadRef(a), 0);
-    EXPECT_TRUE(LogHas(std::string("EngineEnd: {") + kVoiceB + "} still used, Engine is Not Ended! EngineDLL: " +
-                       VELA_TEST_ENGINE + "\n"));
+    EXPECT_TRUE(LogHas(std::string("EngineEnd: {") + kVoiceB +
+                       "} still used, Engine is Not Ended! EngineDLL: " + VELA_TEST_ENGINE + "\n"));
     EXPECT_TRUE(LogHas(std::string("VoiceEnd: {") + kVoiceA + "} Voice is Freed Success!\n"));
 
     vela::VoiceEndByGuid(Guid(kVoiceB));
@@ -92,7 +91,8 @@ TEST_F(EngineLoading, RefusedEnginesLeaveNothingLoaded) {
     const std::string missing = dir_.file("no-such-engine.so");
     const Case cases[] = {
         {VELA_TEST_ENGINE_OLD, 0x00040000, 0x00000009,
-         std::string("EngineInit: Engine {") + VELA_TEST_ENGINE_OLD + "} Version is too low: 4000009 (Needed: 4000100)!\n"},
+         std::string("EngineInit: Engine {") + VELA_TEST_ENGINE_OLD +
+             "} Version is too low: 4000009 (Needed: 4000100)!\n"},
         {VELA_TEST_ENGINE, 0x00030000 | 255, 0x00FF00FF,
          std::string("EngineInit: Engine {") + VELA_TEST_ENGINE + "} Version is too low: 3ffffff (Needed: 4000100)!\n"},
         {VELA_TEST_ENGINE_NOEND, 0x00040000, 0x00010000,

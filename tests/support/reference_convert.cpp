@@ -8,53 +8,38 @@ namespace vela_ref {
 namespace {
 
 constexpr double kRefTaps2[41] = {
-    0, -0.0011, 0, 0.0025, 0, -0.0049, 0, 0.0086,
-    0, -0.014, 0, 0.022, 0, -0.0343, 0, 0.0553,
-    0, -0.1009, 0, 0.3165, 0.5, 0.3165, 0, -0.1009,
-    0, 0.0553, 0, -0.0343, 0, 0.022, 0, -0.014,
-    0, 0.0086, 0, -0.0049, 0, 0.0025, 0, -0.0011,
-    0,
+    0, -0.0011, 0, 0.0025,  0, -0.0049, 0,   0.0086,  0, -0.014,  0, 0.022,   0, -0.0343,
+    0, 0.0553,  0, -0.1009, 0, 0.3165,  0.5, 0.3165,  0, -0.1009, 0, 0.0553,  0, -0.0343,
+    0, 0.022,   0, -0.014,  0, 0.0086,  0,   -0.0049, 0, 0.0025,  0, -0.0011, 0,
 };
 constexpr double kRefTaps3[61] = {
-    0, -0.0005, -0.0007, 0, 0.0013, 0.0016, 0, -0.0026,
-    -0.0031, 0, 0.0045, 0.0054, 0, -0.0075, -0.0087, 0,
-    0.0118, 0.0137, 0, -0.0184, -0.0214, 0, 0.0293, 0.0348,
-    0, -0.0518, -0.0662, 0, 0.1365, 0.275, 0.3333, 0.275,
-    0.1365, 0, -0.0662, -0.0518, 0, 0.0348, 0.0293, 0,
-    -0.0214, -0.0184, 0, 0.0137, 0.0118, 0, -0.0087, -0.0075,
-    0, 0.0054, 0.0045, 0, -0.0031, -0.0026, 0, 0.0016,
-    0.0013, 0, -0.0007, -0.0005, 0,
+    0,       -0.0005, -0.0007, 0,      0.0013, 0.0016, 0,       -0.0026, -0.0031, 0,       0.0045, 0.0054, 0,
+    -0.0075, -0.0087, 0,       0.0118, 0.0137, 0,      -0.0184, -0.0214, 0,       0.0293,  0.0348, 0,      -0.0518,
+    -0.0662, 0,       0.1365,  0.275,  0.3333, 0.275,  0.1365,  0,       -0.0662, -0.0518, 0,      0.0348, 0.0293,
+    0,       -0.0214, -0.0184, 0,      0.0137, 0.0118, 0,       -0.0087, -0.0075, 0,       0.0054, 0.0045, 0,
+    -0.0031, -0.0026, 0,       0.0016, 0.0013, 0,      -0.0007, -0.0005, 0,
 };
 constexpr double kRefTaps4[81] = {
-    0, -0.0003, -0.0005, -0.0005, 0, 0.0007, 0.0013, 0.0011,
-    0, -0.0015, -0.0024, -0.002, 0, 0.0026, 0.0043, 0.0034,
-    0, -0.0044, -0.007, -0.0056, 0, 0.007, 0.011, 0.0087,
-    0, -0.0108, -0.0172, -0.0136, 0, 0.0172, 0.0276, 0.0223,
-    0, -0.03, -0.0504, -0.0435, 0, 0.0741, 0.1583, 0.2248,
-    0.25, 0.2248, 0.1583, 0.0741, 0, -0.0435, -0.0504, -0.03,
-    0, 0.0223, 0.0276, 0.0172, 0, -0.0136, -0.0172, -0.0108,
-    0, 0.0087, 0.011, 0.007, 0, -0.0056, -0.007, -0.0044,
-    0, 0.0034, 0.0043, 0.0026, 0, -0.002, -0.0024, -0.0015,
-    0, 0.0011, 0.0013, 0.0007, 0, -0.0005, -0.0005, -0.0003,
-    0,
+    0, -0.0003, -0.0005, -0.0005, 0,    0.0007,  0.0013,  0.0011,  0, -0.0015, -0.0024, -0.002,
+    0, 0.0026,  0.0043,  0.0034,  0,    -0.0044, -0.007,  -0.0056, 0, 0.007,   0.011,   0.0087,
+    0, -0.0108, -0.0172, -0.0136, 0,    0.0172,  0.0276,  0.0223,  0, -0.03,   -0.0504, -0.0435,
+    0, 0.0741,  0.1583,  0.2248,  0.25, 0.2248,  0.1583,  0.0741,  0, -0.0435, -0.0504, -0.03,
+    0, 0.0223,  0.0276,  0.0172,  0,    -0.0136, -0.0172, -0.0108, 0, 0.0087,  0.011,   0.007,
+    0, -0.0056, -0.007,  -0.0044, 0,    0.0034,  0.0043,  0.0026,  0, -0.002,  -0.0024, -0.0015,
+    0, 0.0011,  0.0013,  0.0007,  0,    -0.0005, -0.0005, -0.0003, 0,
 };
 
-int16_t ClampTrunc(double v)
-{
+int16_t ClampTrunc(double v) {
     if (v < -32768.0) v = -32768.0;
     if (v > 32767.0) v = 32767.0;
     return static_cast<int16_t>(v);
 }
 
-uint8_t ToPcm8(int16_t v)
-{
-    return static_cast<uint8_t>(v / 256 + 128);
-}
+uint8_t ToPcm8(int16_t v) { return static_cast<uint8_t>(v / 256 + 128); }
 
 }  // namespace
 
-uint8_t ReferenceAlaw(int16_t pcm)
-{
+uint8_t ReferenceAlaw(int16_t pcm) {
     static const int segEnd[8] = {0x1F, 0x3F, 0x7F, 0xFF, 0x1FF, 0x3FF, 0x7FF, 0xFFF};
     int v = pcm >> 3;
     int mask;
@@ -76,8 +61,7 @@ uint8_t ReferenceAlaw(int16_t pcm)
     return static_cast<uint8_t>(aval ^ mask);
 }
 
-uint8_t ReferenceUlaw(int16_t pcm)
-{
+uint8_t ReferenceUlaw(int16_t pcm) {
     static const int segEnd[8] = {0x3F, 0x7F, 0xFF, 0x1FF, 0x3FF, 0x7FF, 0xFFF, 0x1FFF};
     int v = pcm >> 2;
     int mask;
@@ -99,14 +83,12 @@ uint8_t ReferenceUlaw(int16_t pcm)
 
 namespace {
 
-const int kStep[49] = {16,  17,  19,  21,  23,  25,  28,  31,  34,  37,  41,  45,  50,
-                       55,  60,  66,  73,  80,  88,  97,  107, 118, 130, 143, 157, 173,
-                       190, 209, 230, 253, 279, 307, 337, 371, 408, 449, 494, 544, 598,
-                       658, 724, 796, 876, 963, 1060, 1166, 1282, 1411, 1552};
+const int kStep[49] = {16,  17,  19,  21,  23,  25,  28,  31,  34,  37,  41,   45,   50,   55,   60,  66,  73,
+                       80,  88,  97,  107, 118, 130, 143, 157, 173, 190, 209,  230,  253,  279,  307, 337, 371,
+                       408, 449, 494, 544, 598, 658, 724, 796, 876, 963, 1060, 1166, 1282, 1411, 1552};
 const int kAdjust[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
 
-int DecodeStep(int code, int *index)
-{
+int DecodeStep(int code, int *index) {
     int step = kStep[*index];
     int diff = step * ((code >> 2) & 1) + step / 2 * ((code >> 1) & 1) + step / 4 * (code & 1) + step / 8;
     if (code & 8) diff = -diff;
@@ -116,8 +98,7 @@ int DecodeStep(int code, int *index)
     return diff;
 }
 
-int EncodeSample(int s, int *predictor, int *index)
-{
+int EncodeSample(int s, int *predictor, int *index) {
     if (s > 2047) s = 2047;
     if (s < -2047) s = -2047;
     int d = s - *predictor;
@@ -142,8 +123,7 @@ int EncodeSample(int s, int *predictor, int *index)
     return code;
 }
 
-std::vector<uint8_t> Vox(const std::vector<int16_t> &in, int rate)
-{
+std::vector<uint8_t> Vox(const std::vector<int16_t> &in, int rate) {
     size_t n = in.size();
     std::vector<int16_t> enc;
     if (rate == 8000) {
@@ -183,8 +163,7 @@ std::vector<uint8_t> Vox(const std::vector<int16_t> &in, int rate)
     return out;
 }
 
-std::vector<uint8_t> Bytes(const std::vector<int16_t> &s)
-{
+std::vector<uint8_t> Bytes(const std::vector<int16_t> &s) {
     std::vector<uint8_t> out(2 * s.size());
     if (!s.empty()) std::memcpy(out.data(), s.data(), out.size());
     return out;
@@ -192,13 +171,9 @@ std::vector<uint8_t> Bytes(const std::vector<int16_t> &s)
 
 }  // namespace
 
-int ReferenceVoxEncodeSample(int sample, int *predictor, int *index)
-{
-    return EncodeSample(sample, predictor, index);
-}
+int ReferenceVoxEncodeSample(int sample, int *predictor, int *index) { return EncodeSample(sample, predictor, index); }
 
-void ReferenceAntiAliasFilter(int16_t *samples, size_t count, int factor)
-{
+void ReferenceAntiAliasFilter(int16_t *samples, size_t count, int factor) {
     const double *h;
     int L;
     if (factor == 2) {
@@ -227,8 +202,7 @@ void ReferenceAntiAliasFilter(int16_t *samples, size_t count, int factor)
     for (size_t j = 0; j < count; ++j) samples[j] = ClampTrunc(y[j + H]);
 }
 
-std::vector<uint8_t> ReferenceConvert(int nFormat, const std::vector<int16_t> &in)
-{
+std::vector<uint8_t> ReferenceConvert(int nFormat, const std::vector<int16_t> &in) {
     size_t n = in.size();
     std::vector<uint8_t> out;
     switch (nFormat) {

@@ -21,25 +21,25 @@ protected:
 };
 
 TEST_F(Preload, ResultsOfThePreloadCall) {
-    EXPECT_EQ(vela::_Vela_PreLoad("not a guid"), ERR_INVALIDPARAM);
-    EXPECT_EQ(vela::_Vela_PreLoad(kUnknownVoice), ERR_NOVOICE);
-    EXPECT_EQ(vela::_Vela_PreLoad(kVoiceC), ERR_VOICEINIT);
-    EXPECT_EQ(vela::_Vela_PreLoad(kVoiceB), ERR_NONE);
+    EXPECT_EQ(vela::inner::PreLoad("not a guid"), ERR_INVALIDPARAM);
+    EXPECT_EQ(vela::inner::PreLoad(kUnknownVoice), ERR_NOVOICE);
+    EXPECT_EQ(vela::inner::PreLoad(kVoiceC), ERR_VOICEINIT);
+    EXPECT_EQ(vela::inner::PreLoad(kVoiceB), ERR_NONE);
     EXPECT_EQ(LoadRef(b_), 1);
     // The engine's result is passed on unchanged; the take is kept. Lower
     // case GUID text names the same voice.
     std::string lower = kVoiceA;
     for (char &ch : lower) ch = static_cast<char>(tolower(ch));
-    EXPECT_EQ(vela::_Vela_PreLoad(lower.c_str()), 7);
+    EXPECT_EQ(vela::inner::PreLoad(lower.c_str()), 7);
     EXPECT_EQ(LoadRef(a_), 1);
     EXPECT_EQ(engine().Calls("LoadVoice "),
               (std::vector<std::string>{std::string("LoadVoice ") + kVoiceB, std::string("LoadVoice ") + kVoiceA}));
 
     vela::G().bRemote = 1;
-    EXPECT_EQ(vela::_Vela_PreLoad(kVoiceA), ERR_NOVOICE);
+    EXPECT_EQ(vela::inner::PreLoad(kVoiceA), ERR_NOVOICE);
     vela::G().bRemote = 0;
     vela::G().bInitialised = 0;
-    EXPECT_EQ(vela::_Vela_PreLoad(kVoiceA), ERR_NOTINIT);
+    EXPECT_EQ(vela::inner::PreLoad(kVoiceA), ERR_NOTINIT);
 }
 
 TEST_F(Preload, ListPreloadsKnownVoicesAndReportsTheRest) {

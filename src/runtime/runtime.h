@@ -11,15 +11,15 @@
 namespace vela {
 
 struct Runtime {
-    std::mutex initLock;                 // serialises Vela_Init and Vela_End
-    int32_t nRefCount = 0;               // successful Vela_Init not yet matched by Vela_End
+    std::mutex initLock;    // serialises Vela_Init and Vela_End
+    int32_t nRefCount = 0;  // successful Vela_Init not yet matched by Vela_End
     std::atomic<int32_t> bInitialised{0};
-    std::atomic<int32_t> bRemote{0};     // 1: forward everything to a server
+    std::atomic<int32_t> bRemote{0};  // 1: forward everything to a server
     char szRemoteHost[260] = {};
     int32_t nRemotePort = 0;
-    char szLibPath[260] = {};            // library directory (local mode)
-    int32_t nResourceLang = 2052;        // selects the language/domain definition directory
-    VelaConfig config;                   // global settings record
+    char szLibPath[260] = {};      // library directory (local mode)
+    int32_t nResourceLang = 2052;  // selects the language/domain definition directory
+    VelaConfig config;             // global settings record
 };
 
 Runtime &G();

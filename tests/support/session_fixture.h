@@ -14,11 +14,11 @@
 #include <cstring>
 #include <memory>
 
-#include "api/globals.h"
+#include "base/guid.h"
 #include "catalogue/catalogue.h"
-#include "catalogue/guid.h"
 #include "engine/engine.h"
 #include "log/log_message.h"
+#include "runtime/runtime.h"
 #include "session/session.h"
 #include "test_engine_signal.h"
 #include "test_support.h"
@@ -91,9 +91,9 @@ struct EngineProbe {
 
 struct Pulled {
     int32_t rc = -1;
-    std::vector<uint8_t> audio;     // after the reserve
+    std::vector<uint8_t> audio;  // after the reserve
     std::vector<InsertInfo> info;
-    uint8_t *buffer = nullptr;      // start of the buffer handed out
+    uint8_t *buffer = nullptr;  // start of the buffer handed out
     uint32_t readBytes = 0;
 };
 

@@ -1,7 +1,6 @@
 // The catalogue queries and the counter call as a remote server answers
-// them. The remote client defines these; until it is built, the weak
-// definitions in remote_unreachable.cpp answer as for a server that cannot be
-// reached.
+// them. The remote client defines these; until it is built, the stand-ins
+// of api/stand_ins.cpp answer as for a server that cannot be reached.
 #pragma once
 
 #include <vela/vela.h>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "api/globals.h"
+#include "runtime/runtime.h"
 #include "text/segment.h"
 #include "text/text.h"
 
@@ -70,8 +70,7 @@ struct Item {
 
 inline std::ostream &operator<<(std::ostream &os, const Item &i) {
     return os << "{pos " << i.pos << " len " << i.len << " kind " << i.kind << " value "
-              << static_cast<int32_t>(i.value) << " arg " << static_cast<int32_t>(i.argPos) << "+" << i.argLen
-              << "}";
+              << static_cast<int32_t>(i.value) << " arg " << static_cast<int32_t>(i.argPos) << "+" << i.argLen << "}";
 }
 
 inline std::vector<Item> Items(const TextSegment *seg) {

@@ -1,11 +1,10 @@
-// Character reader, keyword tests, digit runs, text lengths and the 16-bit
-// string helpers in every code page.
+// Character reader, keyword tests, digit runs and text lengths in every code
+// page.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <iterator>
 
-#include "catalogue/guid.h"
 #include "text_test_util.h"
 
 using namespace vela;
@@ -24,13 +23,13 @@ const CharCase kCharCases[] = {
     {936, "\x81\x30\x81\x30", 0x30813081u, 4},  // four-byte form
     {936, "\xB0\xA1", 0xA1B0u, 2},              // double-byte form, first byte low
     {936, "A", 0x41u, 1},
-    {936, "\x81\x30\x81", 0x81u, 1},             // four-byte form cut short: not double-byte either
-    {936, "\x81\x30\x41\x30", 0x81u, 1},         // third byte out of range
+    {936, "\x81\x30\x81", 0x81u, 1},      // four-byte form cut short: not double-byte either
+    {936, "\x81\x30\x41\x30", 0x81u, 1},  // third byte out of range
     {936, "\x81\x7F", 0x7F81u, 2},
-    {936, "\x81\x3F", 0x81u, 1},                 // trail below 0x40
-    {936, "\xFF\x41", 0xFFu, 1},                 // 0xFF leads nothing
-    {950, "\x81\x30\x81\x30", 0x81u, 1},         // only 936 knows four-byte sequences
-    {950, "\xA4\x5C", 0x5CA4u, 2},               // a trail byte 0x5C is not a backslash
+    {936, "\x81\x3F", 0x81u, 1},          // trail below 0x40
+    {936, "\xFF\x41", 0xFFu, 1},          // 0xFF leads nothing
+    {950, "\x81\x30\x81\x30", 0x81u, 1},  // only 936 knows four-byte sequences
+    {950, "\xA4\x5C", 0x5CA4u, 2},        // a trail byte 0x5C is not a backslash
     {932, "\x81\x40", 0x4081u, 2},
     {949, "\xB0\xA1", 0xA1B0u, 2},
     {949, "\x80\x41", 0x80u, 1},
@@ -38,16 +37,16 @@ const CharCase kCharCases[] = {
     {65001, "\xE4\xB8\xAD", 0x4E2Du, 3},
     {65001, "\xF0\x9F\x98\x80", 0x1F600u, 4},
     {65001, "\x7F", 0x7Fu, 1},
-    {65001, "\xC3\x41", 0xC1u, 2},               // continuation bytes are not validated
-    {65001, "\xC3", 0xC3u, 1},                   // lead byte cut by the terminator
+    {65001, "\xC3\x41", 0xC1u, 2},  // continuation bytes are not validated
+    {65001, "\xC3", 0xC3u, 1},      // lead byte cut by the terminator
     {65001, "\xE4\xB8", 0xE4u, 1},
     {65001, "\xF0\x9F\x98", 0xF0u, 1},
     {1201, std::string("\x00\x41", 2), 0x41u, 2},
     {1200, std::string("\x41\x00", 2), 0x41u, 2},
     {1200, std::string("\x00\x41", 2), 0x4100u, 2},
-    {1200, "\x3D\xD8", 0xD83Du, 2},              // a surrogate is one unit
+    {1200, "\x3D\xD8", 0xD83Du, 2},  // a surrogate is one unit
     {1252, "\xE9", 0xE9u, 1},
-    {437, "\xB0\xA1", 0xB0u, 1},                 // unknown code pages read single bytes
+    {437, "\xB0\xA1", 0xB0u, 1},  // unknown code pages read single bytes
 };
 
 TEST(NextChar, ReadsOneCharacterPerCodePage) {
@@ -108,12 +107,17 @@ struct KeywordCase {
 };
 
 const KeywordCase kKeywordCases[] = {
-    {936, "PUNC=1", "punc=", true, false},    {65001, "PUNC=1", "punc=", true, false},
-    {1200, "PUNC=1", "punc=", true, false},   {1201, "Punc=", "punc=", true, true},
-    {1252, "punc", "punc=", false, false},    {1252, "", "punc=", false, false},
-    {950, "pUnC=", "PUNC=", true, true},      {936, "punk=", "punc=", false, false},
-    {1200, "[", "{", false, false},           // folding touches a..z only
-    {1252, "", "", true, true},               {1252, "x", "", true, false},
+    {936, "PUNC=1", "punc=", true, false},
+    {65001, "PUNC=1", "punc=", true, false},
+    {1200, "PUNC=1", "punc=", true, false},
+    {1201, "Punc=", "punc=", true, true},
+    {1252, "punc", "punc=", false, false},
+    {1252, "", "punc=", false, false},
+    {950, "pUnC=", "PUNC=", true, true},
+    {936, "punk=", "punc=", false, false},
+    {1200, "[", "{", false, false},  // folding touches a..z only
+    {1252, "", "", true, true},
+    {1252, "x", "", true, false},
 };
 
 TEST(Keywords, StartsWithAndEqualsIgnoreCaseOfLatinLetters) {
@@ -142,55 +146,6 @@ TEST(ParseDigits, AccumulatesExactlyCountCharacters) {
     EXPECT_EQ(ParseDigits(Padded("99").data(), -3, 1252), 0u);
     // Unchecked: a letter counts as its distance from "0".
     EXPECT_EQ(ParseDigits(Padded("a").data(), 1, 1252), static_cast<uint32_t>('a' - '0'));
-}
-
-TEST(WideStrings, LengthCopyBoundedCopyAndAppend) {
-    const uint16_t abc[] = {'a', 'b', 'c', 0};
-    const uint16_t de[] = {'d', 'e', 0};
-    EXPECT_EQ(WideLength(abc), 3u);
-    EXPECT_EQ(WideLength(abc + 3), 0u);
-
-    uint16_t buf[8];
-    std::fill(std::begin(buf), std::end(buf), 0xEEEE);
-    WideCopy(buf, abc);
-    EXPECT_EQ(std::vector<uint16_t>(buf, buf + 5), (std::vector<uint16_t>{'a', 'b', 'c', 0, 0xEEEE}));
-    WideAppend(buf, de);
-    EXPECT_EQ(std::vector<uint16_t>(buf, buf + 7), (std::vector<uint16_t>{'a', 'b', 'c', 'd', 'e', 0, 0xEEEE}));
-
-    std::fill(std::begin(buf), std::end(buf), 0xEEEE);
-    WideCopyN(buf, abc, 2);  // at most n units, no terminator
-    EXPECT_EQ(std::vector<uint16_t>(buf, buf + 3), (std::vector<uint16_t>{'a', 'b', 0xEEEE}));
-    std::fill(std::begin(buf), std::end(buf), 0xEEEE);
-    WideCopyN(buf, de, 6);  // stops at the zero unit and writes none
-    EXPECT_EQ(std::vector<uint16_t>(buf, buf + 3), (std::vector<uint16_t>{'d', 'e', 0xEEEE}));
-}
-
-TEST(GuidText, ParseThenFormatGivesTheUpperCaseForm) {
-    const char *text = "1a2b3c4d-5e6f-7a8b-9c0d-e1f2a3b4c5d6";
-    VelaGuid g{};
-    ASSERT_TRUE(ParseGuidText(text, &g));
-    EXPECT_EQ(g.Data1, 0x1A2B3C4Du);
-    EXPECT_EQ(g.Data4[7], 0xD6);
-    char out[kGuidTextLen + 1];
-    FormatGuidText(g, out);
-    EXPECT_STREQ(out, "1A2B3C4D-5E6F-7A8B-9C0D-E1F2A3B4C5D6");
-}
-
-TEST(GuidText, RefusesMalformedTextAndKeepsTheOldValue) {
-    const char *bad[] = {
-        nullptr,
-        "1A2B3C4D-5E6F-7A8B-9C0D-E1F2A3B4C5G6",   // G in a digit position
-        "1A2B3C4D-5E6F-7A8B-9C0D-E1F2A3B4C5D6A",  // 37 characters
-        "1A2B3C4D5E6F-7A8B-9C0D-E1F2A3B4C5D6",    // missing dash
-        "1A2B3C4D-5E6F-7A8B-9C0D-E1F2A3B4",       // cut short
-        "",
-    };
-    for (const char *t : bad) {
-        VelaGuid g{};
-        g.Data1 = 0x55;
-        EXPECT_FALSE(ParseGuidText(t, &g)) << (t ? t : "(null)");
-        EXPECT_EQ(g.Data1, 0x55u);
-    }
 }
 
 }  // namespace

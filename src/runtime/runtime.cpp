@@ -1,4 +1,4 @@
-#include "api/globals.h"
+#include "runtime/runtime.h"
 
 #include <cstring>
 

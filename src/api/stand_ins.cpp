@@ -1,0 +1,91 @@
+// Stand-ins for what is not built yet: the inner operations of the players,
+// callback synthesis and file output, answered as the uninitialised library
+// answers; the player and window hooks of the lifecycle; the remote client,
+// answered as for a server that cannot be reached; and the two markup
+// readers, which refuse every text as not of their kind. Each is weak, so
+// that the subsystem's own definition replaces it; each goes away with the
+// code that builds its operation.
+#include "api/inner.h"
+#include "remote/remote.h"
+#include "remote/remote_queries.h"
+#include "text/markup_readers.h"
+
+#define VELA_STAND_IN __attribute__((weak))
+
+namespace vela {
+
+// --- inner operations ----------------------------------------------------------
+
+namespace inner {
+
+VELA_STAND_IN int32_t SessionExec(uint32_t, VelaDataProc, uintptr_t) { return ERR_NOTINIT; }
+VELA_STAND_IN int32_t PlayToFile(const char *, const char *, int32_t, const VelaConfig *, uint32_t, VelaNotifyProc,
+                                 uintptr_t) {
+    return ERR_NOTINIT;
+}
+VELA_STAND_IN uint32_t PlayCreate() { return 0; }
+VELA_STAND_IN int32_t PlayDestroy(uint32_t) { return ERR_NOTINIT; }
+VELA_STAND_IN int32_t PlaySetPlay(uint32_t, uint32_t, VelaHwnd, VelaNotifyProc, uintptr_t) { return ERR_NOTINIT; }
+VELA_STAND_IN int32_t PlayPlay(uint32_t, const char *, uint32_t) { return ERR_NOTINIT; }
+VELA_STAND_IN int32_t PlayStop(uint32_t) { return ERR_NOTINIT; }
+VELA_STAND_IN int32_t PlayPause(uint32_t) { return ERR_NOTINIT; }
+VELA_STAND_IN int32_t PlayResume(uint32_t) { return ERR_NOTINIT; }
+VELA_STAND_IN int32_t PlayGetStatus(uint32_t) { return 0; }
+VELA_STAND_IN int32_t SetPlay(uint32_t, VelaHwnd, VelaNotifyProc, uintptr_t) { return ERR_NOTINIT; }
+VELA_STAND_IN int32_t Play(const char *, uint32_t) { return ERR_NOTINIT; }
+VELA_STAND_IN int32_t Stop() { return ERR_NOTINIT; }
+VELA_STAND_IN int32_t Pause() { return ERR_NOTINIT; }
+VELA_STAND_IN int32_t Resume() { return ERR_NOTINIT; }
+VELA_STAND_IN int32_t GetStatus() { return 0; }
+
+}  // namespace inner
+
+// --- hooks of the players and the window table -------------------------------
+
+VELA_STAND_IN bool PlayersAllIdle() { return true; }
+VELA_STAND_IN void PlayersDestroyAll() { return; }
+VELA_STAND_IN bool IsWindowHandle(VelaHwnd) { return false; }
+
+// --- the remote client -----------------------------------------------------------
+
+VELA_STAND_IN int32_t RemoteGetVoiceCount() { return -1; }
+VELA_STAND_IN int32_t RemoteGetVoiceAttribute(int32_t, VelaVoiceAttribute *) { return ERR_CONNECT; }
+VELA_STAND_IN int32_t RemoteGetVoiceAttributeByID(const char *, VelaVoiceAttribute *) { return ERR_CONNECT; }
+VELA_STAND_IN int32_t RemoteIsVoiceSupported(const char *) { return 0; }
+VELA_STAND_IN int32_t RemoteFindVoice(int32_t, int32_t, int32_t, const char *, int32_t, char *, uint16_t *) {
+    return ERR_CONNECT;
+}
+VELA_STAND_IN int32_t RemoteGetLangCount() { return 0; }
+VELA_STAND_IN int32_t RemoteGetLangAttribute(int32_t, VelaLanguageAttribute *) { return ERR_CONNECT; }
+VELA_STAND_IN int32_t RemoteGetLangAttributeByValue(int32_t, VelaLanguageAttribute *) { return ERR_CONNECT; }
+VELA_STAND_IN int32_t RemoteGetDomainCount() { return 0; }
+VELA_STAND_IN int32_t RemoteGetDomainAttribute(int32_t, VelaDomainAttribute *) { return ERR_CONNECT; }
+VELA_STAND_IN int32_t RemoteGetDomainAttributeByValue(int32_t, VelaDomainAttribute *) { return ERR_CONNECT; }
+VELA_STAND_IN int32_t RemoteGetCounters(uint32_t *) { return ERR_CONNECT; }
+
+VELA_STAND_IN int32_t RemoteGetData(RemoteSession &, const char *, const VelaConfig &, int32_t, uint32_t *, void *,
+                                    uint32_t *pdwLen, InsertInfo *, int32_t *pnInfo) {
+    if (pdwLen) *pdwLen = 0;
+    if (pnInfo) *pnInfo = 0;
+    return ERR_CONNECT;
+}
+
+// A session that never reached a server closes cleanly.
+VELA_STAND_IN int32_t RemoteSessionClose(RemoteSession &remote) {
+    remote.bRemoteOpen = 0;
+    return ERR_NONE;
+}
+
+// --- the markup readers ----------------------------------------------------------
+
+VELA_STAND_IN int32_t ReadSsmlDocument(const char *, uint32_t, const VelaConfig *, TextSegment **ppFirst) {
+    if (ppFirst) *ppFirst = nullptr;
+    return ERR_MARKUP;
+}
+
+VELA_STAND_IN int32_t ReadTesselDocument(const char *, uint32_t, const VelaConfig *, TextSegment **ppFirst) {
+    if (ppFirst) *ppFirst = nullptr;
+    return ERR_MARKUP;
+}
+
+}  // namespace vela

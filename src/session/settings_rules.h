@@ -1,0 +1,25 @@
+// The synthesis settings record: value ranges, the stores and the read of the
+// settings calls, and the whole-record check used by session starts.
+#pragma once
+
+#include <cstdint>
+
+#include <vela/vela.h>
+
+namespace vela {
+
+// Vela_Set's store into g: the version, then field by field, each stored as
+// it passes; ERR_VERSION or ERR_INVALIDSETTING at the first that fails.
+int32_t StoreSettings(const VelaConfig &newConfig, VelaConfig &g);
+// Vela_SetParam's store of one field (index 1: dwValue is the address of a
+// voice ID).
+int32_t StoreSetting(int32_t nParam, uintptr_t dwValue, VelaConfig &g);
+// Vela_GetParam's read of one field (index 1: the 40-byte voice ID).
+int32_t ReadSetting(int32_t nParam, const VelaConfig &g, uint32_t *pdwValue);
+
+// True when wVersion is 4, every ranged field is valid (no keep values;
+// nIdleTime not checked), the voice and domain are known and the reserved
+// words are 0.
+bool CheckWholeConfig(const VelaConfig &config);
+
+}  // namespace vela
