@@ -20,6 +20,18 @@ namespace {
 constexpr double kOutRate = 16000.0;
 constexpr uint32_t kBackChunk = 4096;
 
+// Voices of the CJK scripts misread Latin words (the Mandarin voice reads
+// them as pinyin): an English voice of the same variant reads those.
+std::string LatinVoiceFor(const std::string &voice) {
+    constexpr const char *kOtherScripts[] = {"cmn", "yue", "ja", "ko"};
+    const size_t plus = voice.find('+');
+    const std::string base = voice.substr(0, plus);
+    for (const char *p : kOtherScripts)
+        if (base == p || base.compare(0, strlen(p) + 1, std::string(p) + "-") == 0)
+            return "en-us" + (plus == std::string::npos ? std::string() : voice.substr(plus));
+    return {};
+}
+
 bool IsInstant(Step::Kind k) {
     return k == Step::Kind::Mark || k == Step::Kind::BackStart || k == Step::Kind::BackStop;
 }
@@ -27,7 +39,10 @@ bool IsInstant(Step::Kind k) {
 }  // namespace
 
 EngineSession::EngineSession(TextSegment &segment, std::string voice)
-    : segment_(segment), voice_(std::move(voice)), steps_(BuildReadingPlan(segment)) {
+    : segment_(segment),
+      voice_(std::move(voice)),
+      latinVoice_(LatinVoiceFor(voice_)),
+      steps_(BuildReadingPlan(segment, !latinVoice_.empty())) {
     const VelaConfig &c = segment.CurConfig;
     if (c.nBackAudio >= 1 && c.nBackAudio <= 10000) {
         int32_t item = 0;
@@ -115,8 +130,9 @@ bool EngineSession::Resample(const std::vector<int16_t> &in, std::vector<int16_t
 
 void EngineSession::Speak(const Step &step) {
     ClauseAudio clause;
-    if (!SynthesizeClause(voice_, step.prosody, step.text, &clause)) {
-        ADLIB_Log(1, ("espeak: clause not synthesised with voice " + voice_ + "\n").c_str());
+    const std::string &voice = step.latin && !latinVoice_.empty() ? latinVoice_ : voice_;
+    if (!SynthesizeClause(voice, step.prosody, step.text, &clause)) {
+        ADLIB_Log(1, ("espeak: clause not synthesised with voice " + voice + "\n").c_str());
         return;
     }
     std::vector<int16_t> out;

@@ -55,6 +55,7 @@ private:
 
     TextSegment &segment_;
     const std::string voice_;
+    const std::string latinVoice_;  // reads Latin runs; empty: voice_ reads everything
     std::vector<Step> steps_;
     size_t nextStep_ = 0;
     std::vector<int16_t> pending_;  // output not yet handed out

@@ -22,6 +22,8 @@
 //   read=         read as is: the tag is dropped, the text around it read
 //   emphasis      strong: louder and slower; moderate: louder; reduced: softer
 //   paragraph, sentence, phrase   clause boundaries
+//   eng           0 and 3: Latin words in a voice of another script are read
+//                 by an English voice; 1: by the voice itself; 2: spelled
 #include "reading_plan.h"
 
 #include <algorithm>
@@ -45,6 +47,11 @@ bool IsAsciiSentenceEnd(char32_t c) { return c == '.' || c == '!' || c == '?' ||
 bool IsComma(char32_t c) { return c == ',' || c == 0xFF0C || c == 0x3001 || c == ':' || c == 0xFF1A; }
 bool IsDigit(char32_t c) { return c >= '0' && c <= '9'; }
 bool IsLatin(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+// Letters of the CJK scripts (kana, hangul, ideographs), not their punctuation.
+bool IsCjkLetter(char32_t c) {
+    return (c >= 0x3040 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0x20000 && c <= 0x2FFFF);
+}
 
 Prosody FromConfig(const VelaConfig &c) {
     Prosody p;
@@ -59,8 +66,9 @@ Prosody FromConfig(const VelaConfig &c) {
 
 class PlanBuilder {
 public:
-    explicit PlanBuilder(TextSegment &seg)
+    PlanBuilder(TextSegment &seg, bool splitLatin)
         : seg_(seg),
+          splitLatin_(splitLatin),
           begin_(seg.dwTextOffset),
           end_(seg.dwTextOffset + seg.dwTextLen),
           record_(FromConfig(seg.Config)),
@@ -109,6 +117,11 @@ private:
         if (IsLineEnd(c)) {
             Flush(after);
             return;
+        }
+        if (splitLatin_ && cur_.eng != 1) {
+            const int script = IsLatin(c) ? 1 : IsCjkLetter(c) ? 0 : -1;
+            if (script >= 0 && clauseScript_ >= 0 && script != clauseScript_) Flush(ch.pos);
+            if (script >= 0) clauseScript_ = script;
         }
         if (gap_ && !IsSpace(c)) AddSpace(ch.pos);
         gap_ = false;
@@ -166,12 +179,14 @@ private:
             s.text = std::move(text_);
             s.charPos = std::move(charPos_);
             s.prosody = cur_;
+            s.latin = clauseScript_ == 1;
             s.textEnd = after - begin_;
             steps_.push_back(std::move(s));
         }
         text_.clear();
         charPos_.clear();
         chars_ = 0;
+        clauseScript_ = -1;
     }
 
     void SetProsody(const Prosody &p, uint32_t at) {
@@ -347,6 +362,8 @@ private:
     }
 
     TextSegment &seg_;
+    const bool splitLatin_;
+    int clauseScript_ = -1;  // of the clause gathered: 1 Latin, 0 CJK, -1 neither yet
     const uint32_t begin_;
     const uint32_t end_;
     const Prosody record_;
@@ -368,6 +385,8 @@ private:
 
 }  // namespace
 
-std::vector<Step> BuildReadingPlan(TextSegment &segment) { return PlanBuilder(segment).Build(); }
+std::vector<Step> BuildReadingPlan(TextSegment &segment, bool splitLatin) {
+    return PlanBuilder(segment, splitLatin).Build();
+}
 
 }  // namespace vela_espeak

@@ -21,6 +21,8 @@ struct Step {
     std::string text;
     std::vector<uint32_t> charPos;
     Prosody prosody;
+    // Speak: a run of Latin words, read with the session's Latin voice.
+    bool latin = false;
     // Speak: byte offset (from the segment start) reached when it is done.
     uint32_t textEnd = 0;
     uint32_t pauseMs = 0;  // Pause
@@ -35,7 +37,9 @@ enum class ReadAs { Normal, Characters, Digits, Date };
 
 // Builds the steps of a segment. Settings start from CurConfig; reset goes
 // back to Config. The final inline settings are written to CurConfig so
-// that they carry on into the next segment.
-std::vector<Step> BuildReadingPlan(TextSegment &segment);
+// that they carry on into the next segment. splitLatin: runs of Latin words
+// become clauses of their own, marked latin (for voices of other scripts,
+// which would misread them), unless the English mode is 1.
+std::vector<Step> BuildReadingPlan(TextSegment &segment, bool splitLatin);
 
 }  // namespace vela_espeak

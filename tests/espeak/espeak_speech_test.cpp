@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,23 @@ TEST_F(Espeak, BackgroundAudioIsMixedUnderTheSpeech) {
     const double under = Rms(mixed.samples, quiet.first, quiet.first + quiet.second);
     EXPECT_GT(under, 500.0);
     EXPECT_LT(under, 4000.0);
+}
+
+TEST_F(Espeak, MandarinVoiceReadsLatinWordsWithAnEnglishVoice) {
+    constexpr const char *kEnglishUsFemale = "4A1D7B92-E6C3-4058-B2F7-8C0E5D3A9164";
+    const std::string english = "Welcome to the library.";
+    const Speech asEnglish = Synthesise(english, Settings(kEnglishUsFemale));
+    const Speech inMandarin = Synthesise(english, Settings(kMandarinFemale));
+    EXPECT_NEAR(Seconds(inMandarin.samples), Seconds(asEnglish.samples), 0.05 * Seconds(asEnglish.samples));
+    // Mixed text: every word and character is still reported at its byte.
+    const std::string mixed = "你好，Vela 欢迎你。";
+    const Speech s = Synthesise(mixed, Settings(kMandarinFemale));
+    ASSERT_EQ(s.result, ERR_NONE);
+    std::set<uint32_t> words;
+    for (const Record &r : s.records) words.insert(r.value);
+    EXPECT_TRUE(words.count(0));
+    EXPECT_TRUE(words.count(static_cast<uint32_t>(mixed.find("Vela"))));
+    EXPECT_TRUE(words.count(static_cast<uint32_t>(mixed.find("欢"))));
 }
 
 TEST_F(Espeak, FirstBlockComesBeforeTheWholeTextIsSynthesised) {
