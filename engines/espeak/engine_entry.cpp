@@ -81,6 +81,7 @@ int32_t TTSENGINE_SessionStart(TextSegment *pSegment, uintptr_t *phSession) {
         name = it->second;
     }
     auto session = std::make_unique<vela_espeak::EngineSession>(*pSegment, name);
+    if (!session->Start()) return ERR_CREATETHREAD;
     *phSession = reinterpret_cast<uintptr_t>(session.release());
     return 0;
 }

@@ -3,7 +3,8 @@
 // that holds that sample, at its byte offset within the block. A clause is
 // resampled and flushed on its own (the resampler is cleared between
 // clauses), which keeps word places exact at a cost of nothing audible:
-// every clause ends in espeak-ng's own pause.
+// every clause ends in espeak-ng's own pause. The producer runs at most
+// kAheadSamples of audio ahead of the consumer, checked between clauses.
 #include "engine_session.h"
 
 #include <vela/vela_audio.h>
@@ -19,6 +20,7 @@ namespace {
 
 constexpr double kOutRate = 16000.0;
 constexpr uint32_t kBackChunk = 4096;
+constexpr size_t kAheadSamples = 22050 * 30;
 
 // Voices of the CJK scripts misread Latin words (the Mandarin voice reads
 // them as pinyin): an English voice of the same variant reads those.
@@ -30,10 +32,6 @@ std::string LatinVoiceFor(const std::string &voice) {
         if (base == p || base.compare(0, strlen(p) + 1, std::string(p) + "-") == 0)
             return "en-us" + (plus == std::string::npos ? std::string() : voice.substr(plus));
     return {};
-}
-
-bool IsInstant(Step::Kind k) {
-    return k == Step::Kind::Mark || k == Step::Kind::BackStart || k == Step::Kind::BackStop;
 }
 
 }  // namespace
@@ -52,9 +50,133 @@ EngineSession::EngineSession(TextSegment &segment, std::string voice)
 }
 
 EngineSession::~EngineSession() {
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        cancel_ = true;
+    }
+    changed_.notify_all();
+    if (producer_.joinable()) producer_.join();
     if (resampler_) soxr_delete(resampler_);
 }
 
+bool EngineSession::Start() {
+    try {
+        producer_ = std::thread(&EngineSession::Produce, this);
+    } catch (const std::system_error &) {
+        return false;
+    }
+    return true;
+}
+
+// ---- producer -------------------------------------------------------------
+
+void EngineSession::Push(Event e) {
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        if (e.kind == Event::Kind::Audio) queuedSamples_ += e.samples.size();
+        events_.push_back(std::move(e));
+    }
+    changed_.notify_all();
+}
+
+void EngineSession::OnWord(uint32_t charIndex, uint32_t sample) {
+    Event e;
+    e.kind = Event::Kind::Word;
+    e.charIndex = charIndex;
+    e.sample = sample;
+    Push(std::move(e));
+}
+
+bool EngineSession::OnAudio(const int16_t *samples, size_t count) {
+    Event e;
+    e.kind = Event::Kind::Audio;
+    e.samples.assign(samples, samples + count);
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        if (cancel_) return false;
+    }
+    Push(std::move(e));
+    return true;
+}
+
+void EngineSession::Produce() {
+    for (size_t i = 0; i < steps_.size(); ++i) {
+        {
+            std::unique_lock<std::mutex> g(lock_);
+            changed_.wait(g, [this] { return cancel_ || queuedSamples_ < kAheadSamples; });
+            if (cancel_) return;
+        }
+        const Step &step = steps_[i];
+        if (step.kind != Step::Kind::Speak) {
+            Event e;
+            e.kind = Event::Kind::Step;
+            e.step = i;
+            Push(std::move(e));
+            continue;
+        }
+        Event start;
+        start.kind = Event::Kind::ClauseStart;
+        start.step = i;
+        Push(std::move(start));
+        const std::string &voice = step.latin && !latinVoice_.empty() ? latinVoice_ : voice_;
+        if (!SynthesizeClause(voice, step.prosody, step.text, this))
+            ADLIB_Log(1, ("espeak: clause not synthesised with voice " + voice + "\n").c_str());
+        Event end;
+        end.kind = Event::Kind::ClauseEnd;
+        end.step = i;
+        Push(std::move(end));
+    }
+    Event done;
+    done.kind = Event::Kind::Done;
+    Push(std::move(done));
+}
+
+// ---- consumer -------------------------------------------------------------
+
+// Handles every event waiting; with wait, first waits for one. False when
+// nothing was there.
+bool EngineSession::TakeEvents(bool wait) {
+    std::deque<Event> taken;
+    {
+        std::unique_lock<std::mutex> g(lock_);
+        if (wait) changed_.wait(g, [this] { return !events_.empty(); });
+        taken.swap(events_);
+        for (const Event &e : taken)
+            if (e.kind == Event::Kind::Audio) queuedSamples_ -= e.samples.size();
+    }
+    if (taken.empty()) return false;
+    changed_.notify_all();
+    for (Event &e : taken) Handle(e);
+    return true;
+}
+
+void EngineSession::Handle(Event &e) {
+    switch (e.kind) {
+    case Event::Kind::ClauseStart:
+        clauseStart_ = pendingBase_ + pending_.size();
+        clauseStep_ = e.step;
+        anyWord_ = false;
+        break;
+    case Event::Kind::Word: {
+        // Out-of-order events repeat a word already reported.
+        const Step &step = steps_[clauseStep_];
+        if (e.charIndex >= step.charPos.size() || (anyWord_ && e.charIndex <= lastWord_)) break;
+        anyWord_ = true;
+        lastWord_ = e.charIndex;
+        const double ratio = kOutRate / NativeRate();
+        records_.push_back(
+            {0, step.charPos[e.charIndex], clauseStart_ + static_cast<uint64_t>(std::llround(e.sample * ratio))});
+        break;
+    }
+    case Event::Kind::Audio: Resample(e.samples.data(), e.samples.size(), false); break;
+    case Event::Kind::ClauseEnd:
+        Resample(nullptr, 0, true);
+        textPos_ = steps_[e.step].textEnd;
+        break;
+    case Event::Kind::Step: RunStep(steps_[e.step]); break;
+    case Event::Kind::Done: done_ = true; break;
+    }
+}
 void EngineSession::StartBackground(int32_t item, int32_t volume, bool repeat) {
     uint32_t length = 0;
     if (ADLIB_GetAudioItemLength(item, &length) != ADLIB_OK || length == 0) return;
@@ -102,11 +224,11 @@ void EngineSession::Append(const int16_t *samples, size_t count) {
 
 void EngineSession::AppendSilence(size_t count) { Append(nullptr, count); }
 
-bool EngineSession::Resample(const std::vector<int16_t> &in, std::vector<int16_t> *out) {
+void EngineSession::Resample(const int16_t *in, size_t count, bool flush) {
     const int rate = NativeRate();
     if (rate == static_cast<int>(kOutRate)) {
-        *out = in;
-        return true;
+        Append(in, count);
+        return;
     }
     if (!resampler_) {
         soxr_error_t e = nullptr;
@@ -115,49 +237,21 @@ bool EngineSession::Resample(const std::vector<int16_t> &in, std::vector<int16_t
         resampler_ = soxr_create(rate, kOutRate, 1, &e, &io, &q, nullptr);
         if (e || !resampler_) {
             resampler_ = nullptr;
-            return false;
+            return;
         }
     }
-    out->resize(static_cast<size_t>(std::ceil(in.size() * kOutRate / rate)) + 64);
-    size_t done = 0, flushed = 0;
-    if (soxr_process(resampler_, in.data(), in.size(), nullptr, out->data(), out->size(), &done)) return false;
+    resampled_.resize(static_cast<size_t>(std::ceil(count * kOutRate / rate)) + 256);
+    size_t done = 0;
     // A null input flushes what the filter still holds.
-    if (soxr_process(resampler_, nullptr, 0, nullptr, out->data() + done, out->size() - done, &flushed)) return false;
-    out->resize(done + flushed);
-    soxr_clear(resampler_);
-    return true;
-}
-
-void EngineSession::Speak(const Step &step) {
-    ClauseAudio clause;
-    const std::string &voice = step.latin && !latinVoice_.empty() ? latinVoice_ : voice_;
-    if (!SynthesizeClause(voice, step.prosody, step.text, &clause)) {
-        ADLIB_Log(1, ("espeak: clause not synthesised with voice " + voice + "\n").c_str());
+    if (soxr_process(resampler_, flush ? nullptr : in, count, nullptr, resampled_.data(), resampled_.size(), &done))
         return;
-    }
-    std::vector<int16_t> out;
-    if (!Resample(clause.samples, &out)) return;
-    const uint64_t start = pendingBase_ + pending_.size();
-    const double scale = clause.samples.empty() ? 0.0 : static_cast<double>(out.size()) / clause.samples.size();
-    uint32_t lastChar = 0;
-    bool any = false;
-    for (const WordEvent &w : clause.words) {
-        // Out-of-order events repeat a word already reported.
-        if (w.charIndex >= step.charPos.size() || (any && w.charIndex <= lastChar)) continue;
-        any = true;
-        lastChar = w.charIndex;
-        const uint64_t at = start + static_cast<uint64_t>(std::llround(w.sample * scale));
-        records_.push_back({0, step.charPos[w.charIndex], std::min<uint64_t>(at, start + out.size())});
-    }
-    Append(out.data(), out.size());
+    Append(resampled_.data(), done);
+    if (flush) soxr_clear(resampler_);
 }
 
 void EngineSession::RunStep(const Step &step) {
     switch (step.kind) {
-    case Step::Kind::Speak:
-        Speak(step);
-        textPos_ = step.textEnd;
-        break;
+    case Step::Kind::Speak: break;
     case Step::Kind::Pause: AppendSilence(static_cast<size_t>(step.pauseMs) * 16); break;
     case Step::Kind::Audio: {
         uint32_t length = 0;
@@ -181,23 +275,17 @@ int32_t EngineSession::GetData(void *buf, uint32_t *len, uint32_t reserve, uint3
     const int32_t capacity = takesRecords ? *nInfo : 0;
     *len = 0;
     if (nInfo) *nInfo = 0;
-    // Produce until audio is waiting: one clause at most, since a clause
-    // always yields audio or the plan is done.
-    while (pending_.size() == pendingRead_ && nextStep_ < steps_.size()) {
-        const Step &step = steps_[nextStep_++];
-        RunStep(step);
-        if (step.kind == Step::Kind::Speak && pending_.size() > pendingRead_) break;
-    }
-    // Steps that take no time and follow at once stand at the end of what is
-    // waiting: their records go out with it. The library drops records of
-    // an empty block, so they must ride on audio.
-    while (nextStep_ < steps_.size() && IsInstant(steps_[nextStep_].kind)) RunStep(steps_[nextStep_++]);
+    // Take what the producer has handed over; wait only while no audio is
+    // waiting here.
+    TakeEvents(false);
+    while (pending_.size() == pendingRead_ && !done_) TakeEvents(true);
+    // The library drops the records of an empty block: at the end they
+    // ride on a moment of silence.
     if (pending_.size() == pendingRead_ && !records_.empty()) AppendSilence(16);
     *textPos = textPos_;
     const size_t avail = pending_.size() - pendingRead_;
-    if (avail == 0 && nextStep_ >= steps_.size()) {
+    if (avail == 0) {
         *textPos = segment_.dwTextLen;
-        records_.clear();
         return ERR_NONE;
     }
     const uint32_t room = size > reserve ? (size - reserve) / 2 : 0;

@@ -1,6 +1,6 @@
 // espeak-ng in synchronous mode: espeak_Synth runs the synth callback on the
 // calling thread for every chunk, so the lock held around the call also
-// covers the callback, and the capture it fills is reached through a
+// covers the callback, and the sink it feeds is reached through a
 // pointer set under that lock. The voice is selected only when it differs
 // from the one espeak-ng holds; the parameters are set for every clause,
 // since another session may have changed them.
@@ -8,6 +8,7 @@
 
 #include <espeak-ng/speak_lib.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace vela_espeak {
@@ -19,19 +20,18 @@ std::mutex g_espeak;
 bool g_started = false;
 bool g_startFailed = false;
 int g_rate = 22050;
-std::string g_voice;               // voice espeak-ng holds now
-ClauseAudio *g_capture = nullptr;  // where the running synthesis goes
+std::string g_voice;           // voice espeak-ng holds now
+ClauseSink *g_sink = nullptr;  // where the running synthesis goes
 
 int OnSynth(short *wav, int count, espeak_EVENT *events) {
-    ClauseAudio *cap = g_capture;
-    if (!cap) return 1;
+    ClauseSink *sink = g_sink;
+    if (!sink) return 1;
     for (espeak_EVENT *e = events; e && e->type != espeakEVENT_LIST_TERMINATED; ++e) {
         if (e->type != espeakEVENT_WORD || e->length == 0 || e->text_position < 1) continue;
         // The event's sample counts from the start of this synthesis.
-        const int sample = e->sample >= 0 ? e->sample : static_cast<int>(cap->samples.size());
-        cap->words.push_back({static_cast<uint32_t>(e->text_position - 1), static_cast<uint32_t>(sample)});
+        sink->OnWord(static_cast<uint32_t>(e->text_position - 1), static_cast<uint32_t>(std::max(e->sample, 0)));
     }
-    if (wav && count > 0) cap->samples.insert(cap->samples.end(), wav, wav + count);
+    if (wav && count > 0 && !sink->OnAudio(wav, static_cast<size_t>(count))) return 1;
     return 0;
 }
 
@@ -73,19 +73,17 @@ bool HasVoice(const std::string &name) {
     return SelectVoice(name);
 }
 
-bool SynthesizeClause(const std::string &voice, const Prosody &prosody, const std::string &text, ClauseAudio *out) {
-    out->samples.clear();
-    out->words.clear();
+bool SynthesizeClause(const std::string &voice, const Prosody &prosody, const std::string &text, ClauseSink *sink) {
     std::lock_guard<std::mutex> lock(g_espeak);
     if (!g_started || !SelectVoice(voice)) return false;
     espeak_SetParameter(espeakRATE, kRateWpm[Level(prosody.speed)], 0);
     espeak_SetParameter(espeakPITCH, kPitchBase[Level(prosody.pitch)], 0);
     espeak_SetParameter(espeakVOLUME, kVolume[Level(prosody.volume)], 0);
     espeak_SetParameter(espeakPUNCTUATION, prosody.punc == 1 ? espeakPUNCT_ALL : espeakPUNCT_NONE, 0);
-    g_capture = out;
+    g_sink = sink;
     const espeak_ERROR r = espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0,
                                         espeakCHARS_UTF8 | espeakENDPAUSE, nullptr, nullptr);
-    g_capture = nullptr;
+    g_sink = nullptr;
     return r == EE_OK;
 }
 

@@ -5,20 +5,22 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "prosody.h"
 
 namespace vela_espeak {
 
-struct WordEvent {
-    uint32_t charIndex;  // 0-based character of the clause text where the word starts
-    uint32_t sample;     // sample (at the native rate) where it starts
-};
-
-struct ClauseAudio {
-    std::vector<int16_t> samples;  // at NativeRate()
-    std::vector<WordEvent> words;
+// Receives a clause's audio as espeak-ng produces it, chunk by chunk,
+// while the lock is held: keep the work short.
+class ClauseSink {
+public:
+    virtual ~ClauseSink() = default;
+    // A word starts at character charIndex (0-based, of the clause text) and
+    // at sample `sample` counted from the clause's start. Comes before the
+    // chunk that holds that sample.
+    virtual void OnWord(uint32_t charIndex, uint32_t sample) = 0;
+    // Samples at NativeRate(); false stops the synthesis.
+    virtual bool OnAudio(const int16_t *samples, size_t count) = 0;
 };
 
 // Starts espeak-ng once per process; later calls only report the result.
@@ -27,7 +29,8 @@ bool StartEspeak();
 int NativeRate();
 // True when espeak-ng knows the voice (a name such as "en-us" or "en-us+f3").
 bool HasVoice(const std::string &name);
-// Synthesises one clause of UTF-8 text. False when espeak-ng refuses it.
-bool SynthesizeClause(const std::string &voice, const Prosody &prosody, const std::string &text, ClauseAudio *out);
+// Synthesises one clause of UTF-8 text into sink. False when espeak-ng
+// refuses it.
+bool SynthesizeClause(const std::string &voice, const Prosody &prosody, const std::string &text, ClauseSink *sink);
 
 }  // namespace vela_espeak

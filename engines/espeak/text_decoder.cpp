@@ -6,6 +6,8 @@
 #include <errno.h>
 #include <iconv.h>
 
+#include <algorithm>
+
 namespace vela_espeak {
 namespace {
 
@@ -80,7 +82,9 @@ std::vector<DecodedChar> DecodeText(const char *base, uint32_t begin, uint32_t l
         uint32_t used = wide ? 2 : 1;
         if (cd.ok()) {
             char *in = const_cast<char *>(base + pos);
-            size_t inLeft = end - pos;
+            // No character of these code pages is longer than four bytes;
+            // a longer input would make iconv convert ahead and back up.
+            size_t inLeft = std::min<size_t>(end - pos, 4);
             char32_t one = 0;
             char *outp = reinterpret_cast<char *>(&one);
             size_t outLeft = sizeof one;
