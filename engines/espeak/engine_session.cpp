@@ -40,7 +40,7 @@ EngineSession::EngineSession(TextSegment &segment, std::string voice)
     : segment_(segment),
       voice_(std::move(voice)),
       latinVoice_(LatinVoiceFor(voice_)),
-      steps_(BuildReadingPlan(segment, !latinVoice_.empty())) {
+      plan_(segment, !latinVoice_.empty()) {
     const VelaConfig &c = segment.CurConfig;
     if (c.nBackAudio >= 1 && c.nBackAudio <= 10000) {
         int32_t item = 0;
@@ -100,30 +100,32 @@ bool EngineSession::OnAudio(const int16_t *samples, size_t count) {
 }
 
 void EngineSession::Produce() {
-    for (size_t i = 0; i < steps_.size(); ++i) {
+    Step step;
+    for (;;) {
         {
             std::unique_lock<std::mutex> g(lock_);
             changed_.wait(g, [this] { return cancel_ || queuedSamples_ < kAheadSamples; });
             if (cancel_) return;
         }
-        const Step &step = steps_[i];
+        if (!plan_.Next(&step)) break;
         if (step.kind != Step::Kind::Speak) {
             Event e;
             e.kind = Event::Kind::Step;
-            e.step = i;
+            e.step = std::move(step);
             Push(std::move(e));
             continue;
         }
+        const std::string &voice = step.latin && !latinVoice_.empty() ? latinVoice_ : voice_;
+        const Prosody prosody = step.prosody;
+        const std::string text = step.text;
         Event start;
         start.kind = Event::Kind::ClauseStart;
-        start.step = i;
+        start.step = std::move(step);
         Push(std::move(start));
-        const std::string &voice = step.latin && !latinVoice_.empty() ? latinVoice_ : voice_;
-        if (!SynthesizeClause(voice, step.prosody, step.text, this))
+        if (!SynthesizeClause(voice, prosody, text, this))
             ADLIB_Log(1, ("espeak: clause not synthesised with voice " + voice + "\n").c_str());
         Event end;
         end.kind = Event::Kind::ClauseEnd;
-        end.step = i;
         Push(std::move(end));
     }
     Event done;
@@ -154,12 +156,12 @@ void EngineSession::Handle(Event &e) {
     switch (e.kind) {
     case Event::Kind::ClauseStart:
         clauseStart_ = pendingBase_ + pending_.size();
-        clauseStep_ = e.step;
+        clause_ = std::move(e.step);
         anyWord_ = false;
         break;
     case Event::Kind::Word: {
         // Out-of-order events repeat a word already reported.
-        const Step &step = steps_[clauseStep_];
+        const Step &step = clause_;
         if (e.charIndex >= step.charPos.size() || (anyWord_ && e.charIndex <= lastWord_)) break;
         anyWord_ = true;
         lastWord_ = e.charIndex;
@@ -171,9 +173,9 @@ void EngineSession::Handle(Event &e) {
     case Event::Kind::Audio: Resample(e.samples.data(), e.samples.size(), false); break;
     case Event::Kind::ClauseEnd:
         Resample(nullptr, 0, true);
-        textPos_ = steps_[e.step].textEnd;
+        textPos_ = clause_.textEnd;
         break;
-    case Event::Kind::Step: RunStep(steps_[e.step]); break;
+    case Event::Kind::Step: RunStep(e.step); break;
     case Event::Kind::Done: done_ = true; break;
     }
 }

@@ -43,7 +43,7 @@ private:
     struct Event {
         enum class Kind { ClauseStart, Word, Audio, ClauseEnd, Step, Done };
         Kind kind = Kind::Done;
-        size_t step = 0;               // ClauseStart, ClauseEnd, Step: index into steps_
+        Step step;                     // ClauseStart (the clause), Step
         uint32_t charIndex = 0;        // Word
         uint32_t sample = 0;           // Word: native-rate sample from the clause start
         std::vector<int16_t> samples;  // Audio, at the native rate
@@ -82,7 +82,7 @@ private:
     TextSegment &segment_;
     const std::string voice_;
     const std::string latinVoice_;  // reads Latin runs; empty: voice_ reads everything
-    const std::vector<Step> steps_;
+    ReadingPlan plan_;              // read by the producer only
 
     // Shared between the two sides.
     std::mutex lock_;
@@ -99,7 +99,7 @@ private:
     uint64_t pendingBase_ = 0;  // absolute sample of pending_[0]
     std::deque<Record> records_;
     uint64_t clauseStart_ = 0;  // absolute output sample where the clause began
-    size_t clauseStep_ = 0;     // its step
+    Step clause_;               // the clause being received
     bool anyWord_ = false;
     uint32_t lastWord_ = 0;
     uint32_t textPos_ = 0;

@@ -27,6 +27,7 @@
 #include "reading_plan.h"
 
 #include <algorithm>
+#include <deque>
 
 #include <vela/vela_audio.h>
 
@@ -64,43 +65,61 @@ Prosody FromConfig(const VelaConfig &c) {
     return p;
 }
 
-class PlanBuilder {
+}  // namespace
+
+class ReadingPlan::Builder {
 public:
-    PlanBuilder(TextSegment &seg, bool splitLatin)
+    Builder(TextSegment &seg, bool splitLatin)
         : seg_(seg),
           splitLatin_(splitLatin),
           begin_(seg.dwTextOffset),
           end_(seg.dwTextOffset + seg.dwTextLen),
           record_(FromConfig(seg.Config)),
-          cur_(FromConfig(seg.CurConfig)) {}
-
-    std::vector<Step> Build() {
-        const std::vector<DecodedChar> chars =
-            DecodeText(seg_.pTextBase, begin_, seg_.dwTextLen, seg_.Config.nCodePage);
-        std::vector<const InsertItem *> items;
+          cur_(FromConfig(seg.CurConfig)),
+          decoder_(seg.pTextBase, begin_, seg.dwTextLen, seg.Config.nCodePage) {
         // The list is not sorted by position; a bound keeps a damaged list finite.
         size_t guard = 0;
         for (const InsertItem *it = seg_.pInsertList; it && guard < 1000000; it = it->pNext, ++guard)
-            if (it->dwPos >= begin_ && it->dwPos <= end_) items.push_back(it);
-        std::stable_sort(items.begin(), items.end(),
+            if (it->dwPos >= begin_ && it->dwPos <= end_) items_.push_back(it);
+        std::stable_sort(items_.begin(), items_.end(),
                          [](const InsertItem *a, const InsertItem *b) { return a->dwPos < b->dwPos; });
-        size_t next = 0;
-        for (size_t i = 0; i < chars.size(); ++i) {
-            const DecodedChar &ch = chars[i];
-            while (next < items.size() && items[next]->dwPos <= ch.pos) Apply(*items[next++], ch.pos);
-            const uint32_t after = i + 1 < chars.size() ? chars[i + 1].pos : end_;
-            const char32_t following = i + 1 < chars.size() ? chars[i + 1].code : U' ';
-            Take(ch, after, following);
+        haveCur_ = decoder_.Next(&curChar_);
+        haveNext_ = haveCur_ && decoder_.Next(&nextChar_);
+    }
+
+    bool Next(Step *out) {
+        while (steps_.empty() && !finished_) Advance();
+        if (steps_.empty()) return false;
+        *out = std::move(steps_.front());
+        steps_.pop_front();
+        return true;
+    }
+
+    // One character of the text, with the items that stand before it; at
+    // the end of the text the items after it and the last clause.
+    void Advance() {
+        if (!haveCur_) {
+            while (nextItem_ < items_.size()) Apply(*items_[nextItem_++], end_);
+            Flush(end_);
+            WriteBack();
+            finished_ = true;
+            return;
         }
-        while (next < items.size()) Apply(*items[next++], end_);
-        Flush(end_);
+        while (nextItem_ < items_.size() && items_[nextItem_]->dwPos <= curChar_.pos)
+            Apply(*items_[nextItem_++], curChar_.pos);
+        Take(curChar_, haveNext_ ? nextChar_.pos : end_, haveNext_ ? nextChar_.code : U' ');
+        curChar_ = nextChar_;
+        haveCur_ = haveNext_;
+        haveNext_ = haveCur_ && decoder_.Next(&nextChar_);
+    }
+
+    void WriteBack() {
         seg_.CurConfig.nPitch = static_cast<int16_t>(cur_.pitch);
         seg_.CurConfig.nSpeed = static_cast<int16_t>(cur_.speed);
         seg_.CurConfig.nVolume = static_cast<int16_t>(cur_.volume);
         seg_.CurConfig.nPuncMode = static_cast<int16_t>(cur_.punc);
         seg_.CurConfig.nDigitMode = static_cast<int16_t>(cur_.digit);
         seg_.CurConfig.nEngMode = static_cast<int16_t>(cur_.eng);
-        return std::move(steps_);
     }
 
 private:
@@ -373,7 +392,12 @@ private:
     std::string text_;
     std::vector<uint32_t> charPos_;
     size_t chars_ = 0;
-    std::vector<Step> steps_;
+    std::deque<Step> steps_;
+    Decoder decoder_;
+    std::vector<const InsertItem *> items_;
+    size_t nextItem_ = 0;
+    DecodedChar curChar_{}, nextChar_{};
+    bool haveCur_ = false, haveNext_ = false, finished_ = false;
     uint32_t covered_ = 0;
     uint32_t skipBackslash_ = kNoValue;
     bool gap_ = false;
@@ -383,10 +407,11 @@ private:
     int alphabet_ = -1;
 };
 
-}  // namespace
+ReadingPlan::ReadingPlan(TextSegment &segment, bool splitLatin)
+    : builder_(std::make_unique<Builder>(segment, splitLatin)) {}
 
-std::vector<Step> BuildReadingPlan(TextSegment &segment, bool splitLatin) {
-    return PlanBuilder(segment, splitLatin).Build();
-}
+ReadingPlan::~ReadingPlan() = default;
+
+bool ReadingPlan::Next(Step *out) { return builder_->Next(out); }
 
 }  // namespace vela_espeak

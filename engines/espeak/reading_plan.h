@@ -1,11 +1,13 @@
 // A segment turned into the steps an engine session carries out in order:
 // clauses of text to speak, exact silences, audio items, marks and the start
-// and end of background audio. Built once when the session starts.
+// and end of background audio. Steps are made as they are asked for, so the
+// first clause of a long text is ready without reading the whole text.
 #pragma once
 
 #include <vela/tts_engine.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,11 +37,24 @@ struct Step {
 // Reading modes of say-as classes that change how text is spoken.
 enum class ReadAs { Normal, Characters, Digits, Date };
 
-// Builds the steps of a segment. Settings start from CurConfig; reset goes
-// back to Config. The final inline settings are written to CurConfig so
-// that they carry on into the next segment. splitLatin: runs of Latin words
-// become clauses of their own, marked latin (for voices of other scripts,
-// which would misread them), unless the English mode is 1.
-std::vector<Step> BuildReadingPlan(TextSegment &segment, bool splitLatin);
+// The steps of a segment. Settings start from CurConfig; reset goes back to
+// Config. When the last step has been made the final inline settings are
+// written to CurConfig, so that they carry on into the next segment.
+// splitLatin: runs of Latin words become clauses of their own, marked
+// latin (for voices of other scripts, which would misread them), unless the
+// English mode is 1.
+class ReadingPlan {
+public:
+    ReadingPlan(TextSegment &segment, bool splitLatin);
+    ~ReadingPlan();
+    ReadingPlan(const ReadingPlan &) = delete;
+    ReadingPlan &operator=(const ReadingPlan &) = delete;
+    // The next step; false after the last.
+    bool Next(Step *out);
+
+private:
+    class Builder;
+    std::unique_ptr<Builder> builder_;
+};
 
 }  // namespace vela_espeak

@@ -27,21 +27,6 @@ const char *IconvName(uint32_t codePage) {
     return "GB18030";
 }
 
-class Iconv {
-public:
-    explicit Iconv(const char *from) : cd_(iconv_open("UTF-32LE", from)) {}
-    ~Iconv() {
-        if (ok()) iconv_close(cd_);
-    }
-    Iconv(const Iconv &) = delete;
-    Iconv &operator=(const Iconv &) = delete;
-    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-    iconv_t get() const { return cd_; }
-
-private:
-    iconv_t cd_;
-};
-
 }  // namespace
 
 void AppendUtf8(std::string &out, char32_t c) {
@@ -62,49 +47,65 @@ void AppendUtf8(std::string &out, char32_t c) {
     }
 }
 
-std::vector<DecodedChar> DecodeText(const char *base, uint32_t begin, uint32_t len, uint32_t codePage) {
-    std::vector<DecodedChar> out;
-    out.reserve(len);
-    const bool wide = codePage == 1200 || codePage == 1201;
-    Iconv cd(IconvName(codePage));
-    uint32_t pos = begin;
-    const uint32_t end = begin + len;
-    while (pos < end) {
+Decoder::Decoder(const char *base, uint32_t begin, uint32_t len, uint32_t codePage)
+    : base_(base),
+      pos_(begin),
+      end_(begin + len),
+      wide_(codePage == 1200 || codePage == 1201),
+      cd_(iconv_open("UTF-32LE", IconvName(codePage))) {}
+
+Decoder::~Decoder() {
+    if (cd_ != reinterpret_cast<void *>(-1)) iconv_close(static_cast<iconv_t>(cd_));
+}
+
+bool Decoder::Next(DecodedChar *out) {
+    while (pos_ < end_) {
         // Plain ASCII needs no iconv call (every supported code page but
         // UTF-16 keeps it as is).
-        const unsigned char b = static_cast<unsigned char>(base[pos]);
-        if (!wide && b < 0x80) {
-            out.push_back({b, pos});
-            ++pos;
-            continue;
+        const unsigned char b = static_cast<unsigned char>(base_[pos_]);
+        if (!wide_ && b < 0x80) {
+            *out = {b, pos_++};
+            return true;
         }
         char32_t code = 0xFFFD;
-        uint32_t used = wide ? 2 : 1;
-        if (cd.ok()) {
-            char *in = const_cast<char *>(base + pos);
+        uint32_t used = wide_ ? 2 : 1;
+        if (cd_ != reinterpret_cast<void *>(-1)) {
+            iconv_t cd = static_cast<iconv_t>(cd_);
+            char *in = const_cast<char *>(base_ + pos_);
             // No character of these code pages is longer than four bytes;
             // a longer input would make iconv convert ahead and back up.
-            size_t inLeft = std::min<size_t>(end - pos, 4);
+            size_t inLeft = std::min<size_t>(end_ - pos_, 4);
             char32_t one = 0;
             char *outp = reinterpret_cast<char *>(&one);
             size_t outLeft = sizeof one;
-            iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
-            size_t r = iconv(cd.get(), &in, &inLeft, &outp, &outLeft);
-            const uint32_t consumed = static_cast<uint32_t>(in - (base + pos));
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            const size_t r = iconv(cd, &in, &inLeft, &outp, &outLeft);
+            const uint32_t consumed = static_cast<uint32_t>(in - (base_ + pos_));
             if (outLeft == 0 && consumed > 0) {
                 code = one;
                 used = consumed;
             } else if (r == static_cast<size_t>(-1) && errno == E2BIG && consumed > 0) {
-                // A byte-order mark or a shift sequence consumed without output.
-                pos += consumed;
+                // A shift sequence consumed without output.
+                pos_ += consumed;
                 continue;
             }
         }
-        if (pos + used > end) used = end - pos;
+        if (pos_ + used > end_) used = end_ - pos_;
+        const uint32_t at = pos_;
+        pos_ += used;
         // A byte-order mark is not text.
-        if (code != 0xFEFF) out.push_back({code, pos});
-        pos += used;
+        if (code == 0xFEFF) continue;
+        *out = {code, at};
+        return true;
     }
+    return false;
+}
+
+std::vector<DecodedChar> DecodeText(const char *base, uint32_t begin, uint32_t len, uint32_t codePage) {
+    std::vector<DecodedChar> out;
+    Decoder d(base, begin, len, codePage);
+    DecodedChar c;
+    while (d.Next(&c)) out.push_back(c);
     return out;
 }
 
