@@ -12,11 +12,6 @@
 #include "runtime/runtime.h"
 
 namespace vela {
-namespace {
-
-constexpr int kTrace = 2;
-
-}  // namespace
 
 Check CheckRead(const void *p, size_t n, const char *marker) { return {ProbeRead(p, n), marker}; }
 Check CheckWrite(const void *p, size_t n, const char *marker) { return {ProbeWrite(p, n), marker}; }
@@ -30,11 +25,13 @@ Check CheckWindowIfGiven(VelaHwnd hwnd, const char *marker) {
     return {hwnd == 0 || IsWindowHandle(hwnd), marker, ERR_INVALIDHWND};
 }
 
-Check CheckCallerText(const char *text, uint32_t dwFlag, const VelaConfig *pConfig, const Check &config,
-                      const char *marker) {
-    const VelaConfig &c = (pConfig && config.ok) ? *pConfig : G().config;
-    const bool wide = (dwFlag & PLAYCONTENT_MASK) == PLAYCONTENT_TEXT &&
-                      (c.nCodePage == VELA_CP_UTF16LE || c.nCodePage == VELA_CP_UTF16BE);
+VelaConfig CallSettings(const VelaConfig *pConfig, const Check &config) {
+    return (pConfig && config.ok) ? *pConfig : GlobalConfig();
+}
+
+Check CheckCallerText(const char *text, uint32_t dwFlag, int32_t codePage, const char *marker) {
+    const bool wide =
+        (dwFlag & PLAYCONTENT_MASK) == PLAYCONTENT_TEXT && (codePage == VELA_CP_UTF16LE || codePage == VELA_CP_UTF16BE);
     if (!wide) return CheckString(text, kProbeAll, marker);
     size_t bytes = 0;
     return {text != nullptr && WideTextBytes(text, &bytes), marker};
@@ -51,33 +48,39 @@ Frame::Frame(const char *name, std::initializer_list<Check> checks) {
 }
 
 Frame &Frame::Entry(const char *fmt, ...) {
-    if (!LogEnabled(kTrace)) return *this;
+    if (!LogEnabled(kLogTrace)) return *this;
     char args[1024];
     va_list ap;
     va_start(ap, fmt);
     vsnprintf(args, sizeof args, fmt, ap);
     va_end(ap);
-    LogMessage(kTrace, "%s (%s)\n", name_, args);
+    LogMessage(kLogTrace, "%s (%s)\n", name_, args);
     return *this;
 }
 
 Frame &Frame::Entry() {
-    LogMessage(kTrace, "%s ()\n", name_);
+    LogMessage(kLogTrace, "%s ()\n", name_);
     return *this;
 }
 
 Frame &Frame::Text(const char *text, const VelaConfig *pConfig) {
-    if (ok_) LogCallerText(text, (pConfig ? pConfig : &G().config)->nCodePage);
+    if (ok_ && text && LogEnabled(kLogDetail))
+        LogCallerText(text, pConfig ? pConfig->nCodePage : GlobalConfig().nCodePage);
+    return *this;
+}
+
+Frame &Frame::Text(const char *text, int32_t codePage) {
+    if (ok_) LogCallerText(text, codePage);
     return *this;
 }
 
 Frame &Frame::Settings(const VelaConfig *pConfig) {
-    if (!ok_) return *this;
+    if (!ok_ || !LogEnabled(kLogDetail)) return *this;
     const bool global = !pConfig || pConfig == &G().config;
-    LogSettingsLine(global ? G().config : *pConfig, global);
+    LogSettingsLine(global ? GlobalConfig() : *pConfig, global);
     return *this;
 }
 
-void Frame::TraceReturn(int32_t rc) { LogMessage(kTrace, "%s Return: %d\n", name_, rc); }
+void Frame::TraceReturn(int32_t rc) { LogMessage(kLogTrace, "%s Return: %d\n", name_, rc); }
 
 }  // namespace vela

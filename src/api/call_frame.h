@@ -32,10 +32,12 @@ Check CheckCode(const void *fn, const char *marker);
 Check CheckCodeIfGiven(const void *fn, const char *marker);
 // The caller's text of the synthesis calls: a NUL-terminated byte string, or
 // for text content (dwFlag) in a UTF-16 code page a string that ends in a zero
-// 16-bit unit, so that measuring it later cannot run off readable memory. The
-// code page is pConfig's when its probe passed, else the global record's.
-Check CheckCallerText(const char *text, uint32_t dwFlag, const VelaConfig *pConfig, const Check &config,
-                      const char *marker);
+// 16-bit unit, so that measuring it later cannot run off readable memory.
+// codePage is the one the call goes on to use (CallSettings).
+Check CheckCallerText(const char *text, uint32_t dwFlag, int32_t codePage, const char *marker);
+// The settings a text call works on, read once: a copy of pConfig when its
+// probe passed, else of the global record.
+VelaConfig CallSettings(const VelaConfig *pConfig, const Check &config);
 // A window handle, when one is given, must be a window (ERR_INVALIDHWND).
 Check CheckWindowIfGiven(VelaHwnd hwnd, const char *marker);
 // A plain condition on an argument (ERR_INVALIDPARAM when false).
@@ -57,6 +59,8 @@ public:
     Frame &Entry();
     // The caller's text, in the code page of pConfig or of the global record.
     Frame &Text(const char *text, const VelaConfig *pConfig);
+    // The caller's text in a code page already read.
+    Frame &Text(const char *text, int32_t codePage);
     // The settings line of pConfig, or of the global record when null.
     Frame &Settings(const VelaConfig *pConfig);
 

@@ -1,8 +1,11 @@
 // The exported Vela_ calls: each probes its pointer arguments, traces, and
-// runs its inner operation through the call frame.
+// runs its inner operation (vela::inner) through the call frame. The entry
+// and return trace lines ("Vela_Init (...)", "Vela_Init Return: 0") are
+// written by call_frame.cpp.
 #include <vela/vela.h>
 
 #include "api/call_frame.h"
+#include "runtime/runtime.h"
 #include "api/inner.h"
 #include "platform/probe.h"
 
@@ -22,7 +25,7 @@ inline const char *Shown(const Check &c, const char *s, const char *unreadable) 
     return c.ok ? (s ? s : "(null)") : unreadable;
 }
 
-constexpr size_t kPath = 260;
+constexpr size_t kPath = VELA_PATH_LEN;
 constexpr size_t kVoiceId = 40;
 
 }  // namespace
@@ -162,7 +165,10 @@ int32_t Vela_PreLoad(const char *pszVoiceID) {
 int32_t Vela_SessionStart(const char *pcszText, uint32_t *pdwSessionID, int32_t nFormat, const VelaConfig *pConfig,
                           uint32_t dwFlag, int32_t *pnBitsPerSample, int32_t *pnSamplesPerSec) {
     Check cfg = CheckReadIfGiven(pConfig, sizeof *pConfig, "<Invalid Config Ptr>");
-    Check text = CheckCallerText(pcszText, dwFlag, pConfig, cfg, "<Invalid Text Ptr>");
+    // Read once: the text is measured and the session started in one code
+    // page, whatever Vela_Set does meanwhile.
+    const VelaConfig inForce = CallSettings(pConfig, cfg);
+    Check text = CheckCallerText(pcszText, dwFlag, inForce.nCodePage, "<Invalid Text Ptr>");
     Check sid = CheckWrite(pdwSessionID, sizeof *pdwSessionID, "<Invalid Sesssion Ptr>");
     Check bps = CheckWrite(pnBitsPerSample, sizeof *pnBitsPerSample, "<Invalid bps Ptr>");
     Check sps = CheckWrite(pnSamplesPerSec, sizeof *pnSamplesPerSec, "<Invalid sps Ptr>");
@@ -172,9 +178,10 @@ int32_t Vela_SessionStart(const char *pcszText, uint32_t *pdwSessionID, int32_t 
             "pnBitsPerSample: %p %s, pnSamplesPerSec: %p %s",
             P(pcszText), text.mark(), P(pdwSessionID), sid.mark(), static_cast<unsigned>(nFormat), P(pConfig),
             cfg.mark(), UL(dwFlag), P(pnBitsPerSample), bps.mark(), P(pnSamplesPerSec), sps.mark())
-        .Text(pcszText, pConfig)
+        .Text(pcszText, inForce.nCodePage)
         .Settings(pConfig)
-        .Run(inner::SessionStart, pcszText, pdwSessionID, nFormat, pConfig, dwFlag, pnBitsPerSample, pnSamplesPerSec);
+        .Run(inner::SessionStartIn, pcszText, pdwSessionID, nFormat, pConfig, inForce, dwFlag, pnBitsPerSample,
+             pnSamplesPerSec);
 }
 
 int32_t Vela_SessionGetData(uint32_t dwSessionID, int32_t nBufIndex, void **ppVoiceData, uint32_t *pdwLen,
@@ -210,7 +217,8 @@ int32_t Vela_SessionExec(uint32_t dwSessionID, VelaDataProc lpfnDataCallback, ui
 int32_t Vela_PlayToFile(const char *pcszText, const char *pcszFileName, int32_t nFormat, const VelaConfig *pConfig,
                         uint32_t dwFlag, VelaNotifyProc lpfnCallback, uintptr_t dwUserData) {
     Check cfg = CheckReadIfGiven(pConfig, sizeof *pConfig, "<Invalid Config Ptr>");
-    Check text = CheckCallerText(pcszText, dwFlag, pConfig, cfg, "<Invalid String Ptr>");
+    const VelaConfig inForce = CallSettings(pConfig, cfg);
+    Check text = CheckCallerText(pcszText, dwFlag, inForce.nCodePage, "<Invalid String Ptr>");
     Check file = CheckString(pcszFileName, kPath, "<Invalid String Ptr>");
     Check fn = CheckCodeIfGiven(FP(lpfnCallback), "<Invalid Func Ptr>");
     return Frame("Vela_PlayToFile", {text, file, cfg, fn})
@@ -219,7 +227,7 @@ int32_t Vela_PlayToFile(const char *pcszText, const char *pcszFileName, int32_t 
             "lpfnCallback: %p %s, dwUserData: %lx",
             P(pcszText), text.mark(), P(pcszFileName), file.mark(), nFormat, P(pConfig), cfg.mark(), UL(dwFlag),
             FP(lpfnCallback), fn.mark(), UL(dwUserData))
-        .Text(pcszText, pConfig)
+        .Text(pcszText, inForce.nCodePage)
         .Settings(pConfig)
         .Run(inner::PlayToFile, pcszText, pcszFileName, nFormat, pConfig, dwFlag, lpfnCallback, dwUserData);
 }
@@ -257,18 +265,20 @@ int32_t Vela_SetPlay(uint32_t uDeviceID, VelaHwnd hwnd, VelaNotifyProc lpfnCallb
 }
 
 int32_t Vela_PlayPlay(uint32_t hPlay, const char *pcszText, uint32_t dwFlag) {
-    Check text = CheckCallerText(pcszText, dwFlag, nullptr, Check{}, "<Invalid String Ptr>");
+    const int32_t codePage = GlobalConfig().nCodePage;
+    Check text = CheckCallerText(pcszText, dwFlag, codePage, "<Invalid String Ptr>");
     return Frame("Vela_PlayPlay", {text})
         .Entry("pcszText %p %s, dwFlag: 0x%lx", P(pcszText), text.mark(), UL(dwFlag))
-        .Text(pcszText, nullptr)
+        .Text(pcszText, codePage)
         .Run(inner::PlayPlay, hPlay, pcszText, dwFlag);
 }
 
 int32_t Vela_Play(const char *pcszText, uint32_t dwFlag) {
-    Check text = CheckCallerText(pcszText, dwFlag, nullptr, Check{}, "<Invalid String Ptr>");
+    const int32_t codePage = GlobalConfig().nCodePage;
+    Check text = CheckCallerText(pcszText, dwFlag, codePage, "<Invalid String Ptr>");
     return Frame("Vela_Play", {text})
         .Entry("pcszText %p %s, dwFlag: 0x%lx", P(pcszText), text.mark(), UL(dwFlag))
-        .Text(pcszText, nullptr)
+        .Text(pcszText, codePage)
         .Run(inner::Play, pcszText, dwFlag);
 }
 

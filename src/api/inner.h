@@ -37,6 +37,10 @@ int32_t PreLoad(const char *pszVoiceID);
 // Sessions
 int32_t SessionStart(const char *pcszText, uint32_t *pdwSessionID, int32_t nFormat, const VelaConfig *pConfig,
                      uint32_t dwFlag, int32_t *pnBitsPerSample, int32_t *pnSamplesPerSec);
+// SessionStart on the settings its frame read once (pConfig's copy, or the
+// global record's when pConfig is null).
+int32_t SessionStartIn(const char *pcszText, uint32_t *pdwSessionID, int32_t nFormat, const VelaConfig *pConfig,
+                       const VelaConfig &inForce, uint32_t dwFlag, int32_t *pnBitsPerSample, int32_t *pnSamplesPerSec);
 int32_t SessionGetData(uint32_t dwSessionID, int32_t nBufIndex, void **ppVoiceData, uint32_t *pdwLen,
                        int32_t nReserveLen, InsertInfo **ppInsertInfo, int32_t *pnInsertInfo);
 int32_t SessionStop(uint32_t dwSessionID);

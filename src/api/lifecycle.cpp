@@ -4,7 +4,9 @@
 #include <string>
 
 #include "api/inner.h"
+#include "base/bounded_copy.h"
 #include "base/guid.h"
+#include "base/path.h"
 #include "catalogue/catalogue.h"
 #include "config/vela_cfg.h"
 #include "engine/engine.h"
@@ -17,12 +19,6 @@ namespace vela {
 namespace {
 
 constexpr size_t kPathLen = sizeof(Runtime::szLibPath);
-
-void CopyPath(char (&dst)[kPathLen], const std::string &src) {
-    size_t n = src.size() < kPathLen - 1 ? src.size() : kPathLen - 1;
-    memcpy(dst, src.data(), n);
-    dst[n] = '\0';
-}
 
 // A dotted IPv4 address: digits and dots only, exactly three dots, four
 // non-empty groups each at most 255.
@@ -69,7 +65,7 @@ int32_t EnterRemoteMode(const std::string &path, size_t colon) {
         g.bRemote = 0;
         return ERR_INVALIDPARAM;
     }
-    CopyPath(g.szRemoteHost, host);
+    CopyBounded(g.szRemoteHost, host);
     g.nRemotePort = port;
     // Sockets need no library start on POSIX.
     return ERR_NONE;
@@ -79,8 +75,7 @@ int32_t EnterRemoteMode(const std::string &path, size_t colon) {
 int32_t EnterLocalMode() {
     Runtime &g = G();
     g.bRemote = 0;
-    for (char *p = g.szLibPath; *p; ++p)
-        if (*p == '\\') *p = '/';
+    ToForwardSlashes(g.szLibPath);
     size_t len = strlen(g.szLibPath);
     if (len > 0 && g.szLibPath[len - 1] == '/') g.szLibPath[len - 1] = '\0';
 
@@ -91,7 +86,8 @@ int32_t EnterLocalMode() {
         return ERR_INVALIDPARAM;
     }
     VelaGuid current;
-    if (!ParseGuidText(g.config.VoiceID, &current) || VoiceIndexByGuid(current) < 0) {
+    std::lock_guard<std::mutex> lock(g.configLock);
+    if (!ParseGuidText(g.config.VoiceID, &current) || VoiceIndexByGuid(TheCatalogue(), current) < 0) {
         char id[kGuidTextLen + 1];
         FormatGuidText(cat.voices.front()->guid, id);
         memset(g.config.VoiceID, 0, sizeof g.config.VoiceID);
@@ -103,17 +99,26 @@ int32_t EnterLocalMode() {
 int32_t FirstInit(const char *pcszLibPath) {
     Runtime &g = G();
     if (IsInitialised()) return ERR_ALREADYINIT;
-    int32_t r = ReadVelaCfgForInit();
+    InitSettings read;
+    read.config = GlobalConfig();
+    read.nResourceLang = g.nResourceLang;
+    int32_t r = ReadVelaCfgForInit(&read);
     if (r != ERR_NONE) {
-        LogMessage(1, "Init: Open Vela.cfg failed: %d\n", r);
+        LogMessage(kLogError, "Init: Open Vela.cfg failed: %d\n", r);
         return ERR_CONFIGFILE;
     }
+    CopyBounded(g.szLibPath, read.szLibPath);
+    {
+        std::lock_guard<std::mutex> lock(g.configLock);
+        g.config = read.config;
+    }
+    g.nResourceLang = read.nResourceLang;
     if (pcszLibPath && pcszLibPath[0] && strnlen(pcszLibPath, kPathLen) < kPathLen)
-        CopyPath(g.szLibPath, pcszLibPath);
+        CopyBounded(g.szLibPath, pcszLibPath);
     else
-        LogMessage(3, "Init: Use LibPath From Registry: %s\n", g.szLibPath);
-    if (!g.szLibPath[0]) CopyPath(g.szLibPath, ExecutableDirectory());
-    LogMessage(2, "szAppName: %s", g.szLibPath);
+        LogMessage(kLogDetail, "Init: Use LibPath From Registry: %s\n", g.szLibPath);
+    if (!g.szLibPath[0]) CopyBounded(g.szLibPath, ExecutableDirectory());
+    LogMessage(kLogTrace, "szAppName: %s", g.szLibPath);
 
     const std::string path = g.szLibPath;
     const size_t colon = path.find(':');
@@ -121,10 +126,10 @@ int32_t FirstInit(const char *pcszLibPath) {
     r = (colon != std::string::npos && colon != 1) ? EnterRemoteMode(path, colon) : EnterLocalMode();
     if (r != ERR_NONE) return r;
 
-    LogMessage(2, "g_bRemote= %d\n", g.bRemote.load());
+    LogMessage(kLogTrace, "g_bRemote= %d\n", g.bRemote.load());
     CreateVoiceLock();
     g.bInitialised = 1;
-    RunPreloadList(g.szLibPath);
+    RunPreloadList(g.szLibPath, inner::PreLoad);
     return ERR_NONE;
 }
 
@@ -147,7 +152,7 @@ int32_t inner::Init(const char *pcszLibPath) {
     Runtime &g = G();
     std::lock_guard<std::mutex> lock(g.initLock);
     if (g.nRefCount != 0) {
-        LogMessage(3, "_Vela_Init: Already Initialized, Current RefCount: %d\n", g.nRefCount);
+        LogMessage(kLogDetail, "_Vela_Init: Already Initialized, Current RefCount: %d\n", g.nRefCount);
         ++g.nRefCount;
         return ERR_ALREADYINIT;
     }
@@ -160,11 +165,11 @@ int32_t inner::End() {
     Runtime &g = G();
     std::lock_guard<std::mutex> lock(g.initLock);
     if (g.nRefCount <= 0) {
-        LogMessage(1, "_Vela_End: RefCount %d,  <= 0, \n", g.nRefCount);
+        LogMessage(kLogError, "_Vela_End: RefCount %d,  <= 0, \n", g.nRefCount);
         return ERR_NOTINIT;
     }
     if (g.nRefCount > 1) {
-        LogMessage(3, "_Vela_End: Not really ended, Current RefCount: %d\n", g.nRefCount);
+        LogMessage(kLogDetail, "_Vela_End: Not really ended, Current RefCount: %d\n", g.nRefCount);
         --g.nRefCount;
         return ERR_NONE;
     }

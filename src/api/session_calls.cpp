@@ -10,6 +10,13 @@ int32_t inner::SessionStart(const char *pcszText, uint32_t *pdwSessionID, int32_
     return vela::SessionStart(pcszText, pdwSessionID, nFormat, pConfig, dwFlag, pnBitsPerSample, pnSamplesPerSec);
 }
 
+int32_t inner::SessionStartIn(const char *pcszText, uint32_t *pdwSessionID, int32_t nFormat, const VelaConfig *pConfig,
+                              const VelaConfig &inForce, uint32_t dwFlag, int32_t *pnBitsPerSample,
+                              int32_t *pnSamplesPerSec) {
+    return vela::SessionStart(pcszText, pdwSessionID, nFormat, pConfig, inForce, dwFlag, pnBitsPerSample,
+                              pnSamplesPerSec);
+}
+
 int32_t inner::SessionGetData(uint32_t dwSessionID, int32_t nBufIndex, void **ppVoiceData, uint32_t *pdwLen,
                               int32_t nReserveLen, InsertInfo **ppInsertInfo, int32_t *pnInsertInfo) {
     return vela::SessionGetData(FindSession(dwSessionID), nBufIndex, ppVoiceData, pdwLen, nReserveLen, ppInsertInfo,

@@ -1,6 +1,7 @@
 // The synthesis settings calls: Vela_Set, Vela_Get, Vela_SetParam and
-// Vela_GetParam on the global settings record.
+// Vela_GetParam on the global settings record, each under the record's lock.
 #include <cstring>
+#include <mutex>
 
 #include "api/inner.h"
 #include "runtime/runtime.h"
@@ -10,17 +11,26 @@ namespace vela {
 
 int32_t inner::Set(const VelaConfig *pConfig) {
     if (!pConfig) return ERR_INVALIDPARAM;
-    return StoreSettings(*pConfig, G().config);
+    const VelaConfig in = *pConfig;
+    std::lock_guard<std::mutex> lock(G().configLock);
+    return StoreSettings(in, G().config);
 }
 
 int32_t inner::Get(VelaConfig *pConfig) {
     if (!pConfig) return ERR_INVALIDPARAM;
-    memcpy(pConfig, &G().config, sizeof *pConfig);
+    const VelaConfig global = GlobalConfig();
+    memcpy(pConfig, &global, sizeof *pConfig);
     return ERR_NONE;
 }
 
-int32_t inner::SetParam(int32_t nParam, uintptr_t dwValue) { return StoreSetting(nParam, dwValue, G().config); }
+int32_t inner::SetParam(int32_t nParam, uintptr_t dwValue) {
+    std::lock_guard<std::mutex> lock(G().configLock);
+    return StoreSetting(nParam, dwValue, G().config);
+}
 
-int32_t inner::GetParam(int32_t nParam, uint32_t *pdwValue) { return ReadSetting(nParam, G().config, pdwValue); }
+int32_t inner::GetParam(int32_t nParam, uint32_t *pdwValue) {
+    const VelaConfig global = GlobalConfig();
+    return ReadSetting(nParam, global, pdwValue);
+}
 
 }  // namespace vela

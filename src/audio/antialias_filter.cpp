@@ -5,6 +5,7 @@
 #include "audio/antialias_filter.h"
 
 #include "audio/sample_access.h"
+#include "platform/cpu.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -36,9 +37,11 @@ typedef int32_t Int4 __attribute__((vector_size(16)));
 // out[m * outStride] = clamp(sum over t of terms[t].h * terms[t].src[m]) for
 // m < count. Thirty-two outputs share one pass over the terms (eight
 // independent accumulators hide the latency of the additions); the tail is
-// summed one output at a time in the same order.
-__attribute__((target_clones("avx", "default"))) void RunTerms(const Term *terms, size_t nTerms, size_t count,
-                                                               uint8_t *out, size_t outStride) {
+// summed one output at a time in the same order. Compiled once for the
+// baseline instruction set and once for AVX (RunTerms picks one); both add
+// the same terms in the same order, so their results are the same.
+__attribute__((always_inline)) inline void RunTermsBody(const Term *terms, size_t nTerms, size_t count, uint8_t *out,
+                                                        size_t outStride) {
     constexpr size_t kBlock = 32;
     size_t m = 0;
     for (; m + kBlock <= count; m += kBlock) {
@@ -86,6 +89,30 @@ __attribute__((target_clones("avx", "default"))) void RunTerms(const Term *terms
     }
 }
 
+void RunTermsBaseline(const Term *terms, size_t nTerms, size_t count, uint8_t *out, size_t outStride) {
+    RunTermsBody(terms, nTerms, count, out, outStride);
+}
+
+// The choice is made at run time by a plain call, not by an ifunc resolver:
+// a resolver runs while the library is relocated, before a sanitizer's
+// run-time is ready.
+#if defined(__x86_64__)
+__attribute__((target("avx"))) void RunTermsAvx(const Term *terms, size_t nTerms, size_t count, uint8_t *out,
+                                                size_t outStride) {
+    RunTermsBody(terms, nTerms, count, out, outStride);
+}
+#endif
+
+void RunTerms(const Term *terms, size_t nTerms, size_t count, uint8_t *out, size_t outStride) {
+#if defined(__x86_64__)
+    if (HaveAvx()) {
+        RunTermsAvx(terms, nTerms, count, out, outStride);
+        return;
+    }
+#endif
+    RunTermsBaseline(terms, nTerms, count, out, outStride);
+}
+
 // Zero-filled doubles; false when memory runs out.
 bool AllocateZeroed(std::vector<double> &v, size_t count) {
     try {
@@ -119,11 +146,6 @@ constexpr size_t kMaxStep = 4;
 constexpr size_t kMaxSpan = kMaxTerms;  // window elements beyond the chunk
 
 #if defined(__x86_64__)
-bool HaveAvx2() {
-    static const bool have = __builtin_cpu_supports("avx2");
-    return have;
-}
-
 // Samples 2j and 2j + 1 at x, j = 0 .. n - 1, as doubles in even[j] and
 // odd[j], eight pairs at a time; returns the pairs done.
 __attribute__((target("avx2"))) size_t SplitPairsAvx2(const uint8_t *x, size_t n, double *even, double *odd) {

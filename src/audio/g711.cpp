@@ -1,5 +1,5 @@
 // G.711 encoders (A-law on 13-bit, mu-law on 14-bit magnitudes), tabulated
-// for all 65536 sample values at compile time, and the 8000 Hz block
+// at compile time for every sample prefix they look at, and the 8000 Hz block
 // conversion behind the factor-2 anti-alias filter.
 #include "audio/g711.h"
 
@@ -18,12 +18,9 @@ namespace {
 constexpr int kUlawClip = 8159;
 constexpr int kUlawBias = 33;
 
-// Bit length of a non-zero value.
-constexpr int BitLength(unsigned v) {
-    int n = 0;
-    for (; v != 0; v >>= 1) ++n;
-    return n;
-}
+// Bit length of a non-zero value. One builtin instead of a loop keeps the
+// tables below within the compilers' default constant-evaluation limits.
+constexpr int BitLength(unsigned v) { return 32 - __builtin_clz(v); }
 
 constexpr uint8_t AlawCode(int sample) {
     int v = sample >> 3;
@@ -52,47 +49,56 @@ constexpr uint8_t UlawCode(int sample) {
     return static_cast<uint8_t>(((seg << 4) | mantissa) ^ mask);
 }
 
-// Code of every 16-bit value, indexed by the value's bit pattern: one load
-// replaces the encoder in the block loops.
-using CodeTable = std::array<uint8_t, 65536>;
+// An A-law code depends only on a sample's top 13 bits, a mu-law code on its
+// top 14: each table holds the code of every such prefix, indexed by the
+// sample's bit pattern shifted right, so one load replaces the encoder in the
+// block loops. (A table of all 65536 values would exceed the compilers'
+// default constant-evaluation limits.)
+constexpr int kAlawShift = 3;
+constexpr int kUlawShift = 2;
 
-template <uint8_t (*Encode)(int)>
-constexpr CodeTable MakeCodeTable() {
-    CodeTable t{};
-    for (int v = -32768; v <= 32767; ++v) t[static_cast<uint16_t>(v)] = Encode(v);
+template <int Shift>
+using CodeTable = std::array<uint8_t, (65536 >> Shift)>;
+
+template <int Shift, uint8_t (*Encode)(int)>
+constexpr CodeTable<Shift> MakeCodeTable() {
+    CodeTable<Shift> t{};
+    constexpr int n = 65536 >> Shift;
+    for (int i = 0; i < n; ++i) t[i] = Encode((i < n / 2 ? i : i - n) * (1 << Shift));
     return t;
 }
 
-constexpr CodeTable kAlawCodes = MakeCodeTable<AlawCode>();
-constexpr CodeTable kUlawCodes = MakeCodeTable<UlawCode>();
+constexpr CodeTable<kAlawShift> kAlawCodes = MakeCodeTable<kAlawShift, AlawCode>();
+constexpr CodeTable<kUlawShift> kUlawCodes = MakeCodeTable<kUlawShift, UlawCode>();
 
-static_assert(kAlawCodes[0] == 0xD5 && kAlawCodes[0xFFFF] == 0x55);
-static_assert(kUlawCodes[0] == 0xFF && kUlawCodes[0x8000] == 0x00);
+static_assert(kAlawCodes[0] == 0xD5 && kAlawCodes[0xFFFF >> kAlawShift] == 0x55);
+static_assert(kUlawCodes[0] == 0xFF && kUlawCodes[0x8000 >> kUlawShift] == 0x00);
+
+inline uint8_t AlawOf(int16_t sample) { return kAlawCodes[static_cast<uint16_t>(sample) >> kAlawShift]; }
+inline uint8_t UlawOf(int16_t sample) { return kUlawCodes[static_cast<uint16_t>(sample) >> kUlawShift]; }
 
 struct G711Writer {
     uint8_t *out;
-    const CodeTable *codes;
 };
 
 // Encodes a chunk of filtered samples as they leave the filter; byte m lies
 // below the filter's input still to be read.
+template <uint8_t (*Code)(int16_t)>
 void EncodeChunk(void *context, const int16_t *values, size_t first, size_t n) {
-    const G711Writer &w = *static_cast<const G711Writer *>(context);
-    const CodeTable &codes = *w.codes;
-    uint8_t *out = w.out + first;
-    for (size_t i = 0; i < n; ++i) out[i] = codes[static_cast<uint16_t>(values[i])];
+    uint8_t *out = static_cast<const G711Writer *>(context)->out + first;
+    for (size_t i = 0; i < n; ++i) out[i] = Code(values[i]);
 }
 
 }  // namespace
 
-uint8_t AlawEncode(int16_t sample) { return kAlawCodes[static_cast<uint16_t>(sample)]; }
+uint8_t AlawEncode(int16_t sample) { return AlawOf(sample); }
 
-uint8_t UlawEncode(int16_t sample) { return kUlawCodes[static_cast<uint16_t>(sample)]; }
+uint8_t UlawEncode(int16_t sample) { return UlawOf(sample); }
 
 uint32_t ConvertG711(uint8_t *block, size_t n, G711Law law) {
     const size_t m = n / 2;
-    G711Writer w{block, law == G711Law::Alaw ? &kAlawCodes : &kUlawCodes};
-    AntiAliasDecimateInto(block, n, 2, 2, m, EncodeChunk, &w);
+    G711Writer w{block};
+    AntiAliasDecimateInto(block, n, 2, 2, m, law == G711Law::Alaw ? EncodeChunk<AlawOf> : EncodeChunk<UlawOf>, &w);
     return static_cast<uint32_t>(m);
 }
 

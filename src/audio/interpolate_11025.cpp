@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "audio/sample_access.h"
+#include "platform/cpu.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -132,11 +133,6 @@ struct Run {
 };
 
 #if defined(__x86_64__)
-bool HaveAvx2() {
-    static const bool have = __builtin_cpu_supports("avx2");
-    return have;
-}
-
 // Byte shuffles that put the samples of four outputs, from the 16 bytes at
 // sample k held in both halves of a vector, into the low 16 bits of four
 // 64-bit lanes (the other bytes zero): left[bits] takes s[k + o] and

@@ -55,10 +55,15 @@ uint32_t NextChar(const char **pos, int32_t cp) {
     if (IsDbcsPage(cp) && b0 >= 0x81 && b0 <= 0xFE) {
         uint32_t b1 = B(p, 1);
         if (cp == 936 && b1 >= '0' && b1 <= '9') {
-            uint32_t b2 = B(p, 2), b3 = B(p, 3);
-            if (b2 >= 0x81 && b2 <= 0xFE && b3 >= '0' && b3 <= '9') {
-                *pos = p + 4;
-                return (b3 << 24) | (b2 << 16) | (b1 << 8) | b0;
+            // Each further byte is read only when the one before it is in
+            // range, so a terminator stops the read.
+            uint32_t b2 = B(p, 2);
+            if (b2 >= 0x81 && b2 <= 0xFE) {
+                uint32_t b3 = B(p, 3);
+                if (b3 >= '0' && b3 <= '9') {
+                    *pos = p + 4;
+                    return (b3 << 24) | (b2 << 16) | (b1 << 8) | b0;
+                }
             }
         }
         if (b1 >= 0x40 && b1 <= 0xFE) {

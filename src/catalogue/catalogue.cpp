@@ -31,19 +31,15 @@ constexpr size_t kMaxDefinitionFile = 1u << 20;
 // Lines of the audio-item library and the engines go to the library's log.
 void AudioItemLog(int32_t level, const char *text) { LogMessage(level, "%s", text); }
 
-struct FreeDeleter {
-    void operator()(char *p) const { free(p); }
-};
-
 // Reads every file of one kind in dir and hands it to the kind's handler.
 void ReadFilesOfKind(Catalogue &cat, const std::string &dir, const DefinitionKind &kind) {
     for (const std::string &name : ListFilesWithExtension(dir, kind.ext)) {
         std::string path = dir + "/" + name;
         size_t size = 0;
-        std::unique_ptr<char, FreeDeleter> text(ReadWholeFile(path.c_str(), &size, kMaxDefinitionFile));
+        FileBuffer text(ReadWholeFile(path.c_str(), kMaxDefinitionFile, &size));
         if (!text) continue;
         if (!kind.handler(cat, dir, text.get(), size))
-            LogMessage(1, "Find %s File %s, But Parse Error!\n", kind.ext, path.c_str());
+            LogMessage(kLogError, "Find %s File %s, But Parse Error!\n", kind.ext, path.c_str());
     }
 }
 
@@ -58,7 +54,8 @@ void ScanDirectory(Catalogue &cat, const std::string &dir, std::set<std::pair<de
 }
 
 void AddToPath(const std::string &dir) {
-    if (!AddDirectoryToPath(dir.c_str())) LogMessage(2, "Add %s to PATH environment variable failed", dir.c_str());
+    if (!AddDirectoryToPath(dir.c_str()))
+        LogMessage(kLogTrace, "Add %s to PATH environment variable failed", dir.c_str());
 }
 
 std::string DirectoryPart(const char *path) {
@@ -119,17 +116,35 @@ void ClearCatalogue() {
     ADLIB_FreeAudioItems();
 }
 
-int32_t LanguageValueByEnglishName(const char *name) {
+namespace {
+
+// The value of the first language or domain entry with this English name.
+template <typename Table>
+int32_t ValueByEnglishName(const Table &table, const char *name) {
     if (!name) return -1;
-    for (const LanguageEntry &l : TheCatalogue().languages)
-        if (strcasecmp(l.szEnglishName, name) == 0) return l.nValue;
+    for (const auto &e : table)
+        if (strcasecmp(e.szEnglishName, name) == 0) return e.nValue;
     return -1;
 }
 
-int32_t LanguageValueByTag(const char *tag) {
+// The index of the first language or domain entry with this value.
+template <typename Table>
+int32_t IndexByValue(const Table &table, int32_t value) {
+    for (size_t i = 0; i < table.size(); ++i)
+        if (table[i].nValue == value) return static_cast<int32_t>(i);
+    return -1;
+}
+
+}  // namespace
+
+int32_t LanguageValueByEnglishName(const Catalogue &cat, const char *name) {
+    return ValueByEnglishName(cat.languages, name);
+}
+
+int32_t LanguageValueByTag(const Catalogue &cat, const char *tag) {
     if (!tag || !*tag) return -1;
     const size_t tagLen = strlen(tag);
-    for (const LanguageEntry &l : TheCatalogue().languages) {
+    for (const LanguageEntry &l : cat.languages) {
         const char *p = l.szXMLLang;
         while (*p) {
             const char *semi = strchr(p, ';');
@@ -142,45 +157,32 @@ int32_t LanguageValueByTag(const char *tag) {
     return -1;
 }
 
-int32_t LanguageIndexByValue(int32_t value) {
-    const auto &t = TheCatalogue().languages;
-    for (size_t i = 0; i < t.size(); ++i)
-        if (t[i].nValue == value) return static_cast<int32_t>(i);
-    return -1;
+int32_t LanguageIndexByValue(const Catalogue &cat, int32_t value) { return IndexByValue(cat.languages, value); }
+
+int32_t DomainValueByEnglishName(const Catalogue &cat, const char *name) {
+    return ValueByEnglishName(cat.domains, name);
 }
 
-int32_t DomainValueByEnglishName(const char *name) {
+int32_t DomainIndexByValue(const Catalogue &cat, int32_t value) { return IndexByValue(cat.domains, value); }
+
+int32_t VoiceIndexByName(const Catalogue &cat, const char *name) {
     if (!name) return -1;
-    for (const DomainEntry &d : TheCatalogue().domains)
-        if (strcasecmp(d.szEnglishName, name) == 0) return d.nValue;
-    return -1;
-}
-
-int32_t DomainIndexByValue(int32_t value) {
-    const auto &t = TheCatalogue().domains;
-    for (size_t i = 0; i < t.size(); ++i)
-        if (t[i].nValue == value) return static_cast<int32_t>(i);
-    return -1;
-}
-
-int32_t VoiceIndexByName(const char *name) {
-    if (!name) return -1;
-    const auto &t = TheCatalogue().voices;
+    const auto &t = cat.voices;
     for (size_t i = 0; i < t.size(); ++i)
         if (strcasecmp(t[i]->szName, name) == 0) return static_cast<int32_t>(i);
     return -1;
 }
 
-int32_t VoiceIndexByGuid(const VelaGuid &guid) {
-    const auto &t = TheCatalogue().voices;
+int32_t VoiceIndexByGuid(const Catalogue &cat, const VelaGuid &guid) {
+    const auto &t = cat.voices;
     for (size_t i = 0; i < t.size(); ++i)
         if (GuidEqual(t[i]->guid, guid)) return static_cast<int32_t>(i);
     return -1;
 }
 
-int32_t EngineIndexByPath(const char *path) {
+int32_t EngineIndexByPath(const Catalogue &cat, const char *path) {
     if (!path) return -1;
-    const auto &t = TheCatalogue().engines;
+    const auto &t = cat.engines;
     for (size_t i = 0; i < t.size(); ++i)
         if (strcasecmp(t[i].szLibPath, path) == 0) return static_cast<int32_t>(i);
     return -1;

@@ -13,6 +13,20 @@
 
 namespace vela {
 
+// An engine's entry points, in the order in which the kEntryPoints table
+// (engine/engine.cpp) names them.
+enum EntryPoint : size_t {
+    kEntrySetVoiceInfo,
+    kEntrySetDomainInfo,
+    kEntryInit,
+    kEntryLoadVoice,
+    kEntrySessionStart,
+    kEntrySessionGetData,
+    kEntrySessionStop,
+    kEntryEnd,
+    kEntryPointCount
+};
+
 struct EngineEntry {
     char szLibPath[256] = {};
     char szCompany[32] = {};   // from the version note, may be empty
@@ -21,14 +35,25 @@ struct EngineEntry {
     // Load state (engine/engine.h).
     int32_t bStarted = 0;
     void *hLibrary = nullptr;
-    PFN_TTSENGINE_SetVoiceInfo pfnSetVoiceInfo = nullptr;
-    PFN_TTSENGINE_SetDomainInfo pfnSetDomainInfo = nullptr;
-    PFN_TTSENGINE_Init pfnInit = nullptr;
-    PFN_TTSENGINE_LoadVoice pfnLoadVoice = nullptr;
-    PFN_TTSENGINE_SessionStart pfnSessionStart = nullptr;
-    PFN_TTSENGINE_SessionGetData pfnSessionGetData = nullptr;
-    PFN_TTSENGINE_SessionStop pfnSessionStop = nullptr;
-    PFN_TTSENGINE_End pfnEnd = nullptr;
+    void *procs[kEntryPointCount] = {};  // by EntryPoint; null: not loaded or not exported
+
+    PFN_TTSENGINE_SetVoiceInfo pfnSetVoiceInfo() const { return Proc<PFN_TTSENGINE_SetVoiceInfo>(kEntrySetVoiceInfo); }
+    PFN_TTSENGINE_SetDomainInfo pfnSetDomainInfo() const {
+        return Proc<PFN_TTSENGINE_SetDomainInfo>(kEntrySetDomainInfo);
+    }
+    PFN_TTSENGINE_Init pfnInit() const { return Proc<PFN_TTSENGINE_Init>(kEntryInit); }
+    PFN_TTSENGINE_LoadVoice pfnLoadVoice() const { return Proc<PFN_TTSENGINE_LoadVoice>(kEntryLoadVoice); }
+    PFN_TTSENGINE_SessionStart pfnSessionStart() const { return Proc<PFN_TTSENGINE_SessionStart>(kEntrySessionStart); }
+    PFN_TTSENGINE_SessionGetData pfnSessionGetData() const {
+        return Proc<PFN_TTSENGINE_SessionGetData>(kEntrySessionGetData);
+    }
+    PFN_TTSENGINE_SessionStop pfnSessionStop() const { return Proc<PFN_TTSENGINE_SessionStop>(kEntrySessionStop); }
+    PFN_TTSENGINE_End pfnEnd() const { return Proc<PFN_TTSENGINE_End>(kEntryEnd); }
+
+    template <typename Fn>
+    Fn Proc(EntryPoint p) const {
+        return reinterpret_cast<Fn>(procs[p]);
+    }
 };
 
 struct VoiceEntry {
@@ -40,18 +65,18 @@ struct VoiceEntry {
     uint32_t dwDomainMask = 0;  // bit d: serves domain value d
     int16_t nEngineIndex = -1;
     uint16_t nPriority = 0;
-    char szExtraInfo[260] = {};
+    char szExtraInfo[VELA_PATH_LEN] = {};
     uint16_t wVersion = 0xFFFF;  // VID_Ver3, 0xFFFF when missing
     int32_t nLoadRef = 0;        // load reference count (voice lock)
 };
 
 struct TextExtractorEntry {
     char szExt[5] = {};
-    char szLibPath[260] = {};
+    char szLibPath[VELA_PATH_LEN] = {};
 };
 
 struct AudioCoderEntry {
-    char szLibPath[260] = {};
+    char szLibPath[VELA_PATH_LEN] = {};
     int32_t nFormat = 0;
 };
 
@@ -59,7 +84,7 @@ struct LanguageEntry {
     int32_t nValue = 0;
     char szName[32] = {};
     char szEnglishName[32] = {};
-    char szXMLLang[260] = {};  // ';'-separated language tags
+    char szXMLLang[VELA_PATH_LEN] = {};  // ';'-separated language tags
 };
 
 struct DomainEntry {
@@ -85,16 +110,16 @@ void BuildCatalogue(const char *libDir, int32_t resourceLang);
 // Empties every table and frees the audio items.
 void ClearCatalogue();
 
-// Look-ups; -1 when nothing matches. Text compares ignore ASCII case and take
-// the first match in table order.
-int32_t LanguageValueByEnglishName(const char *name);
-int32_t LanguageValueByTag(const char *tag);  // an entry of XMLLang
-int32_t LanguageIndexByValue(int32_t value);
-int32_t DomainValueByEnglishName(const char *name);
-int32_t DomainIndexByValue(int32_t value);
-int32_t VoiceIndexByName(const char *name);
-int32_t VoiceIndexByGuid(const VelaGuid &guid);
-int32_t EngineIndexByPath(const char *path);
+// Look-ups in a catalogue; -1 when nothing matches. Text compares ignore
+// ASCII case and take the first match in table order.
+int32_t LanguageValueByEnglishName(const Catalogue &cat, const char *name);
+int32_t LanguageValueByTag(const Catalogue &cat, const char *tag);  // an entry of XMLLang
+int32_t LanguageIndexByValue(const Catalogue &cat, int32_t value);
+int32_t DomainValueByEnglishName(const Catalogue &cat, const char *name);
+int32_t DomainIndexByValue(const Catalogue &cat, int32_t value);
+int32_t VoiceIndexByName(const Catalogue &cat, const char *name);
+int32_t VoiceIndexByGuid(const Catalogue &cat, const VelaGuid &guid);
+int32_t EngineIndexByPath(const Catalogue &cat, const char *path);
 
 // Voice selection shared by Vela_FindVoice and the markup readers. -1 in a
 // number and a null/empty name mean any. On success stores the GUID and the

@@ -6,6 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <vela/vela.h>
+
+#include "base/path.h"
+
 namespace vela {
 namespace {
 
@@ -52,7 +56,7 @@ ReadResult ReadTextElement(TextRange range, const char *tag, char *out, size_t n
 }
 
 ReadResult ReadIntegerElement(TextRange range, const char *tag, int32_t *out) {
-    char text[260];
+    char text[VELA_PATH_LEN];
     ReadResult r = ReadTextElement(range, tag, text, sizeof text);
     if (r != ReadResult::Ok) return r;
     errno = 0;
@@ -64,14 +68,13 @@ ReadResult ReadIntegerElement(TextRange range, const char *tag, int32_t *out) {
 }
 
 ReadResult ReadPathElement(TextRange range, const char *tag, const std::string &dir, std::string *out) {
-    char text[260];
+    char text[VELA_PATH_LEN];
     ReadResult r = ReadTextElement(range, tag, text, sizeof text);
     if (r != ReadResult::Ok) return r;
-    for (char *p = text; *p; ++p)
-        if (*p == '\\') *p = '/';
+    ToForwardSlashes(text);
     bool relative = text[0] != '\0' && text[0] != '/' && text[1] != ':';
     std::string path = relative ? dir + "/" + text : std::string(text);
-    if (path.size() >= 260) return ReadResult::TooLong;
+    if (path.size() >= VELA_PATH_LEN) return ReadResult::TooLong;
     *out = path;
     return ReadResult::Ok;
 }

@@ -36,12 +36,12 @@ enum class ReadResult : int32_t {
 
 // text(n): content copied (NUL-terminated) when shorter than n bytes.
 ReadResult ReadTextElement(TextRange range, const char *tag, char *out, size_t n);
-// integer: content shorter than 260 bytes, leading-digits rule (optional
+// integer: content shorter than VELA_PATH_LEN bytes, leading-digits rule (optional
 // blanks and sign, digits up to the first other character), clamped to 32 bits.
 ReadResult ReadIntegerElement(TextRange range, const char *tag, int32_t *out);
 // path: content of at most 259 bytes, '\' read as '/'. A relative path (not
 // empty, not beginning with '/', second character not ':') is joined to dir
-// with '/'; the result must stay below 260 bytes.
+// with '/'; the result must stay below VELA_PATH_LEN bytes.
 ReadResult ReadPathElement(TextRange range, const char *tag, const std::string &dir, std::string *out);
 
 // Skips carriage returns, line feeds, spaces and tabs.

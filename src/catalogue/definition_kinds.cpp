@@ -68,8 +68,8 @@ bool ReadRangedInteger(TextRange range, const char *tag, int32_t lo, int32_t hi,
 
 // The engine entry of a library path, made (with its version note) when new.
 int32_t EngineFor(Catalogue &cat, const std::string &path) {
-    for (size_t i = 0; i < cat.engines.size(); ++i)
-        if (strcasecmp(cat.engines[i].szLibPath, path.c_str()) == 0) return static_cast<int32_t>(i);
+    const int32_t known = EngineIndexByPath(cat, path.c_str());
+    if (known >= 0) return known;
     EngineEntry e;
     memcpy(e.szLibPath, path.c_str(), path.size() + 1);
     EngineVersionInfo info;
@@ -80,6 +80,17 @@ int32_t EngineFor(Catalogue &cat, const std::string &path) {
     }
     cat.engines.push_back(e);
     return static_cast<int32_t>(cat.engines.size() - 1);
+}
+
+// The body element of an extractor or coder file and the library path its
+// DLL names (below VELA_PATH_LEN bytes, as the reader ensures).
+bool ReadLibraryElement(const char *text, size_t size, const char *element, const std::string &dir, TextRange *body,
+                        char (&libPath)[VELA_PATH_LEN]) {
+    if (FindElement(WholeText(text, size), element, body) != ElementResult::Found) return false;
+    std::string dll;
+    if (ReadPathElement(*body, "DLL", dir, &dll) != ReadResult::Ok) return false;
+    memcpy(libPath, dll.c_str(), dll.size() + 1);
+    return true;
 }
 
 }  // namespace
@@ -116,18 +127,15 @@ bool ReadVoiceFile(Catalogue &cat, const std::string &dir, const char *text, siz
     if (FindElement(WholeText(text, size), "Voice", &voice) != ElementResult::Found) return false;
     auto v = std::make_unique<VoiceEntry>();
 
-    char guidText[260];
+    char guidText[VELA_PATH_LEN];
     if (ReadTextElement(voice, "GUID", guidText, sizeof guidText) != ReadResult::Ok) return false;
     if (!ParseGuidText(guidText, &v->guid)) return false;
     if (ReadTextElement(voice, "Name", v->szName, sizeof v->szName) != ReadResult::Ok) return false;
 
-    char language[260];
+    char language[VELA_PATH_LEN];
     if (ReadTextElement(voice, "Language", language, sizeof language) != ReadResult::Ok) return false;
-    int32_t li = -1;
-    for (size_t i = 0; i < cat.languages.size() && li < 0; ++i)
-        if (strcasecmp(cat.languages[i].szEnglishName, language) == 0) li = static_cast<int32_t>(i);
-    if (li < 0) return false;
-    v->nLanguage = cat.languages[static_cast<size_t>(li)].nValue;
+    v->nLanguage = LanguageValueByEnglishName(cat, language);
+    if (v->nLanguage == -1) return false;
 
     std::string dll;
     if (ReadPathElement(voice, "DLL", dir, &dll) != ReadResult::Ok) return false;
@@ -156,32 +164,17 @@ bool ReadVoiceDomainFile(Catalogue &cat, const std::string &, const char *text, 
     char voiceName[32], domainName[32];
     if (ReadTextElement(pair, "Voice", voiceName, sizeof voiceName) != ReadResult::Ok) return false;
     if (ReadTextElement(pair, "Domain", domainName, sizeof domainName) != ReadResult::Ok) return false;
-    VoiceEntry *voice = nullptr;
-    for (auto &v : cat.voices) {
-        if (strcasecmp(v->szName, voiceName) == 0) {
-            voice = v.get();
-            break;
-        }
-    }
-    const DomainEntry *domain = nullptr;
-    for (const DomainEntry &d : cat.domains) {
-        if (strcasecmp(d.szEnglishName, domainName) == 0) {
-            domain = &d;
-            break;
-        }
-    }
-    if (!voice || !domain) return false;
-    voice->dwDomainMask |= 1u << (static_cast<uint32_t>(domain->nValue) & 31u);
+    const int32_t voice = VoiceIndexByName(cat, voiceName);
+    const int32_t domain = DomainValueByEnglishName(cat, domainName);
+    if (voice < 0 || domain < 0) return false;
+    cat.voices[static_cast<size_t>(voice)]->dwDomainMask |= 1u << (static_cast<uint32_t>(domain) & 31u);
     return true;
 }
 
 bool ReadTextExtractorFile(Catalogue &cat, const std::string &dir, const char *text, size_t size) {
     TextRange body;
-    if (FindElement(WholeText(text, size), "TextExtract", &body) != ElementResult::Found) return false;
     TextExtractorEntry e;
-    std::string dll;
-    if (ReadPathElement(body, "DLL", dir, &dll) != ReadResult::Ok) return false;
-    memcpy(e.szLibPath, dll.c_str(), dll.size() + 1);
+    if (!ReadLibraryElement(text, size, "TextExtract", dir, &body, e.szLibPath)) return false;
     if (ReadTextElement(body, "Ext", e.szExt, sizeof e.szExt) != ReadResult::Ok) return false;
     cat.extractors.push_back(e);
     return true;
@@ -189,11 +182,8 @@ bool ReadTextExtractorFile(Catalogue &cat, const std::string &dir, const char *t
 
 bool ReadAudioCoderFile(Catalogue &cat, const std::string &dir, const char *text, size_t size) {
     TextRange body;
-    if (FindElement(WholeText(text, size), "AudioCoder", &body) != ElementResult::Found) return false;
     AudioCoderEntry e;
-    std::string dll;
-    if (ReadPathElement(body, "DLL", dir, &dll) != ReadResult::Ok) return false;
-    memcpy(e.szLibPath, dll.c_str(), dll.size() + 1);
+    if (!ReadLibraryElement(text, size, "AudioCoder", dir, &body, e.szLibPath)) return false;
     if (ReadIntegerElement(body, "Format", &e.nFormat) != ReadResult::Ok) return false;
     cat.coders.push_back(e);
     return true;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/file.h"
 #include "log/log_writer.h"
 
 namespace vela {
@@ -53,7 +54,7 @@ size_t ValueStart(const std::string &line, size_t eq) {
 int CIniFile::ReadINIT(const char *path) {
     lines_.clear();
     content_.clear();
-    FILE *f = path ? fopen(path, "r") : nullptr;
+    FilePtr f = OpenRegularStream(path, "r");
     if (!f) {
         char text[300];
         snprintf(text, sizeof text, "Open\tfile %s\terror", path ? path : "(null)");
@@ -62,7 +63,7 @@ int CIniFile::ReadINIT(const char *path) {
     }
     try {
         char buf[kMaxLine + 1];
-        while (fgets(buf, sizeof buf, f)) {
+        while (fgets(buf, sizeof buf, f.get())) {
             std::string line(buf);
             if (!line.empty() && line.back() == '\n') line.pop_back();
             if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -73,13 +74,12 @@ int CIniFile::ReadINIT(const char *path) {
             if (IsContent(lines_[i])) content_.push_back(i);
         }
     } catch (const std::bad_alloc &) {
-        fclose(f);
         lines_.clear();
         content_.clear();
         LogError("[CIniFile|ReadINIT][ACE_OS::malloc/ACE_OS::realloc error][%m]\n");
         return -1;
     }
-    fclose(f);
+    f.reset();
     if (content_.empty()) LogError("not content index !\n");
     return 0;
 }
@@ -171,16 +171,17 @@ int CIniFile::SetINITItem(const char *section, const char *key, const char *valu
 }
 
 int CIniFile::WriteINIT(const char *path) {
-    FILE *f = path ? fopen(path, "w") : nullptr;
+    FilePtr f = OpenRegularStream(path, "w");
     if (!f) {
         LogError("[CIniFile|WriteINIT][%s]\n", path ? path : "(null)");
         return -1;
     }
     bool ok = true;
     for (const std::string &line : lines_) {
-        if (fputs(line.c_str(), f) < 0 || fputc('\n', f) == EOF) ok = false;
+        if (fputs(line.c_str(), f.get()) < 0 || fputc('\n', f.get()) == EOF) ok = false;
     }
-    if (fclose(f) != 0) ok = false;
+    // The close result counts: buffered lines are written there.
+    if (fclose(f.release()) != 0) ok = false;
     return ok ? 0 : -1;
 }
 

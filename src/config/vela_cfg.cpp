@@ -10,29 +10,19 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "base/bounded_copy.h"
+#include "base/file.h"
+#include "base/path.h"
 #include "config/param_source.h"
 #include "log/log_message.h"
 #include "platform/module_path.h"
-#include "runtime/runtime.h"
 
 namespace vela {
 namespace {
 
-constexpr size_t kPathLen = 260;
+constexpr size_t kPathLen = VELA_PATH_LEN;
 
-// Paths written on Windows use '\'; read them with '/'.
-void ToSlashes(char *path) {
-    for (char *p = path; *p; ++p) {
-        if (*p == '\\') *p = '/';
-    }
-}
-
-bool CanOpenForReading(const char *path) {
-    FILE *f = fopen(path, "r");
-    if (!f) return false;
-    fclose(f);
-    return true;
-}
+bool CanOpenForReading(const char *path) { return OpenRegularStream(path, "r") != nullptr; }
 
 std::string ModuleFile(const char *name) { return ModuleDirectory() + "/" + name; }
 
@@ -64,7 +54,7 @@ LogSettings ReadLogKeys(const char *cfgPath) {
     if (vOpenConfigParamSource(CONFIG_SOURCE_INI, cfgPath, CONFIG_MODE_READ, &raw, 0) != 0) return s;
     ConfigSourcePtr src(raw);
     ReadText(src.get(), "LogFileName", s.szFileName, sizeof s.szFileName);
-    ToSlashes(s.szFileName);
+    ToForwardSlashes(s.szFileName);
     s.nLevel = ReadInt(src.get(), "LogLevel", 0);
     s.nFileSize = ReadInt(src.get(), "LogFileSize", 0);
     s.nFileCount = ReadInt(src.get(), "LogFileCount", 0);
@@ -85,7 +75,9 @@ void ApplyLogSettings(const LogSettings &s) {
     LogSetLevel(&w, MapLogLevel(s.nLevel));
     LogSetFileSize(&w, MiBToBytes(s.nFileSize));
     LogSetFileCount(&w, s.nFileCount);
-    SetConfiguredLog(w.szFileName, s.nLevel);
+    // The name just set, not the writer's own field: that one is read only
+    // under the writer's lock.
+    SetConfiguredLog(s.szFileName, s.nLevel);
     SetDefaultLog(&w);
 }
 
@@ -93,8 +85,6 @@ void EnsureWriter() {
     LogWriter &w = LibraryLog();
     if (w.bInitialised != 1) LogInit(&w);
 }
-
-void CopyBounded(char *dst, size_t cap, const std::string &src) { snprintf(dst, cap, "%s", src.c_str()); }
 
 // The settings-record keys read after LibPath4, in file-read order. Every
 // one is a 16-bit field; a value keeps its low 16 bits.
@@ -129,21 +119,20 @@ constexpr CfgKey kInitKeys[] = {
 
 // A relative LibPath4 is read from the directory of the Vela.cfg it stands
 // in, so an installed tree can name its voice directory and still be moved.
-void ReadLibPath(ConfigParamSource *src, const std::string &cfgDir) {
-    Runtime &g = G();
+void ReadLibPath(ConfigParamSource *src, const std::string &cfgDir, InitSettings &g) {
     const std::string moduleDir = ModuleDirectory();
     char path[kPathLen];
     if (!ReadText(src, "LibPath4", path, sizeof path)) {
-        LogMessage(1, "ReadRegister:Not find LibPath4 in Vela.cfg , use vela_ml current path(%s) \n",
+        LogMessage(kLogError, "ReadRegister:Not find LibPath4 in Vela.cfg , use vela_ml current path(%s) \n",
                    moduleDir.c_str());
         CopyBounded(g.szLibPath, sizeof g.szLibPath, moduleDir);
         return;
     }
-    ToSlashes(path);
+    ToForwardSlashes(path);
     if (path[0] != '/' && !cfgDir.empty()) {
         const std::string joined = cfgDir + "/" + path;
         if (joined.size() >= sizeof path) {
-            LogMessage(1, "ReadRegister:LibPath4(%s) too long, use vela_ml current path(%s) \n", path,
+            LogMessage(kLogError, "ReadRegister:LibPath4(%s) too long, use vela_ml current path(%s) \n", path,
                        moduleDir.c_str());
             CopyBounded(g.szLibPath, sizeof g.szLibPath, moduleDir);
             return;
@@ -152,7 +141,7 @@ void ReadLibPath(ConfigParamSource *src, const std::string &cfgDir) {
     }
     struct stat st;
     if (stat(path, &st) != 0) {
-        LogMessage(1, "ReadRegister:LibPath4(%s) can't access (%s), use vela_ml current path(%s) \n", path,
+        LogMessage(kLogError, "ReadRegister:LibPath4(%s) can't access (%s), use vela_ml current path(%s) \n", path,
                    strerror(errno), moduleDir.c_str());
         CopyBounded(g.szLibPath, sizeof g.szLibPath, moduleDir);
         return;
@@ -160,8 +149,7 @@ void ReadLibPath(ConfigParamSource *src, const std::string &cfgDir) {
     CopyBounded(g.szLibPath, sizeof g.szLibPath, path);
 }
 
-void ReadInitKey(ConfigParamSource *src, const CfgKey &k) {
-    Runtime &g = G();
+void ReadInitKey(ConfigParamSource *src, const CfgKey &k, InitSettings &g) {
     switch (k.kind) {
     case CfgKind::Field16: {
         int32_t v = 0;
@@ -193,7 +181,7 @@ void ReadInitKey(ConfigParamSource *src, const CfgKey &k) {
 
 }  // namespace
 
-void VelaCfgPath(char out[260]) {
+void VelaCfgPath(char out[VELA_PATH_LEN]) {
     std::string path = ModuleFile("Vela.cfg");
     // A path that does not fit is left empty rather than cut: a cut path
     // would name another file.
@@ -218,13 +206,10 @@ void SetUpLogAtLoad() {
     } else {
         s = ReadLogKeys(cfg);
         // Opening for appending creates a missing file and keeps an existing
-        // one unchanged.
-        FILE *f = s.szFileName[0] ? fopen(s.szFileName, "a") : nullptr;
-        if (f) {
-            fclose(f);
-        } else {
-            CopyBounded(s.szFileName, sizeof s.szFileName, fallback);
-        }
+        // one unchanged. A name that is neither a regular file nor a
+        // character device falls back as one that cannot be opened.
+        FilePtr f = OpenRegularStream(s.szFileName, "a", true);
+        if (!f) CopyBounded(s.szFileName, sizeof s.szFileName, fallback);
     }
     ApplyLogSettings(s);
 }
@@ -237,15 +222,15 @@ void ReReadLogSettings() {
     ApplyLogSettings(ReadLogKeys(cfg));
 }
 
-int32_t ReadVelaCfgForInit() {
+int32_t ReadVelaCfgForInit(InitSettings *settings) {
     char cfg[kPathLen];
     VelaCfgPath(cfg);
-    return ReadVelaCfgForInitFrom(cfg);
+    return ReadVelaCfgForInitFrom(cfg, settings);
 }
 
-int32_t ReadVelaCfgForInitFrom(const char *cfg) {
+int32_t ReadVelaCfgForInitFrom(const char *cfg, InitSettings *settings) {
     if (!cfg || !cfg[0] || !CanOpenForReading(cfg)) {
-        LogMessage(1, "ReadRegister: Open Vela.cfg(%s) failed: %d\n", cfg ? cfg : "", ERR_CONFIGFILE);
+        LogMessage(kLogError, "ReadRegister: Open Vela.cfg(%s) failed: %d\n", cfg ? cfg : "", ERR_CONFIGFILE);
         return ERR_CONFIGFILE;
     }
     ConfigParamSource *raw = nullptr;
@@ -253,8 +238,8 @@ int32_t ReadVelaCfgForInitFrom(const char *cfg) {
     ConfigSourcePtr src(raw);
     const std::string cfgPath = cfg;
     const size_t slash = cfgPath.rfind('/');
-    ReadLibPath(src.get(), slash == std::string::npos ? std::string(".") : cfgPath.substr(0, slash));
-    for (const CfgKey &k : kInitKeys) ReadInitKey(src.get(), k);
+    ReadLibPath(src.get(), slash == std::string::npos ? std::string(".") : cfgPath.substr(0, slash), *settings);
+    for (const CfgKey &k : kInitKeys) ReadInitKey(src.get(), k, *settings);
     return ERR_NONE;
 }
 

@@ -5,13 +5,18 @@
 #include "engine/engine.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <string>
 
+#include "base/file.h"
 #include "base/guid.h"
+#include "base/path.h"
 #include "catalogue/catalogue.h"
 #include "log/log_message.h"
 
@@ -24,45 +29,35 @@ std::mutex &VoiceLock() {
     return *lock;
 }
 
-// Entry points looked up by name, in EngineEntry order.
+// Entry points looked up by name, indexed by EntryPoint.
 struct EntryPointName {
+    EntryPoint index;
     const char *name;
     bool required;
 };
-constexpr EntryPointName kEntryPoints[] = {
-    {"TTSENGINE_SetVoiceInfo", false}, {"TTSENGINE_SetDomainInfo", false},
-    {"TTSENGINE_Init", true},          {"TTSENGINE_LoadVoice", true},
-    {"TTSENGINE_SessionStart", true},  {"TTSENGINE_SessionGetData", true},
-    {"TTSENGINE_SessionStop", true},   {"TTSENGINE_End", true},
+constexpr EntryPointName kEntryPoints[kEntryPointCount] = {
+    {kEntrySetVoiceInfo, "TTSENGINE_SetVoiceInfo", false},
+    {kEntrySetDomainInfo, "TTSENGINE_SetDomainInfo", false},
+    {kEntryInit, "TTSENGINE_Init", true},
+    {kEntryLoadVoice, "TTSENGINE_LoadVoice", true},
+    {kEntrySessionStart, "TTSENGINE_SessionStart", true},
+    {kEntrySessionGetData, "TTSENGINE_SessionGetData", true},
+    {kEntrySessionStop, "TTSENGINE_SessionStop", true},
+    {kEntryEnd, "TTSENGINE_End", true},
 };
-constexpr size_t kEntryPointCount = sizeof kEntryPoints / sizeof kEntryPoints[0];
 
-template <typename Fn>
-Fn AsFunction(void *p) {
-    return reinterpret_cast<Fn>(p);
+constexpr bool EntryPointsInOrder() {
+    for (size_t i = 0; i < kEntryPointCount; ++i)
+        if (kEntryPoints[i].index != i) return false;
+    return true;
 }
+static_assert(EntryPointsInOrder(), "kEntryPoints lists every entry point at its own index");
 
 void ForgetLibrary(EngineEntry &e) {
     if (e.hLibrary) dlclose(e.hLibrary);
     e.hLibrary = nullptr;
     e.bStarted = 0;
-    e.pfnSetVoiceInfo = nullptr;
-    e.pfnSetDomainInfo = nullptr;
-    e.pfnInit = nullptr;
-    e.pfnLoadVoice = nullptr;
-    e.pfnSessionStart = nullptr;
-    e.pfnSessionGetData = nullptr;
-    e.pfnSessionStop = nullptr;
-    e.pfnEnd = nullptr;
-}
-
-// The engine's directory: its path cut at the last separator ('/' or, for
-// catalogues written on Windows, '\').
-std::string EngineDirectory(const char *path) {
-    const char *slash = strrchr(path, '/');
-    const char *back = strrchr(path, '\\');
-    const char *cut = (back && (!slash || back > slash)) ? back : slash;
-    return cut ? std::string(path, static_cast<size_t>(cut - path)) : std::string();
+    for (void *&proc : e.procs) proc = nullptr;
 }
 
 bool ValidVoiceIndex(int32_t nVoiceIndex) {
@@ -81,18 +76,27 @@ bool EngineInitLocked(int32_t nEngineIndex) {
 
     const uint32_t version = PackEngineVersion(e.dwVersionMS, e.dwVersionLS);
     if (version < TTSENGINE_INTERFACE_VERSION) {
-        LogMessage(1, "EngineInit: Engine {%s} Version is too low: %lx (Needed: %lx)!\n", e.szLibPath,
+        LogMessage(kLogError, "EngineInit: Engine {%s} Version is too low: %lx (Needed: %lx)!\n", e.szLibPath,
                    static_cast<unsigned long>(version), static_cast<unsigned long>(TTSENGINE_INTERFACE_VERSION));
         return false;
     }
 
     ForgetLibrary(e);
+    // dlopen of a FIFO waits for a writer forever: the engine must be a
+    // regular file, looked at without blocking first.
     errno = 0;
-    void *lib = dlopen(e.szLibPath, RTLD_NOW | RTLD_LOCAL);
+    void *lib = nullptr;
+    const char *why = nullptr;
+    if (!OpenRegularFile(e.szLibPath, O_RDONLY)) {
+        why = strerror(errno);
+    } else {
+        errno = 0;
+        lib = dlopen(e.szLibPath, RTLD_NOW | RTLD_LOCAL);
+        if (!lib) why = dlerror();
+    }
     if (!lib) {
         const int err = errno;
-        const char *why = dlerror();
-        LogMessage(1, "EngineInit: LoadLibray %s Error, Error Code 0x%lx! %s\n", e.szLibPath,
+        LogMessage(kLogError, "EngineInit: LoadLibray %s Error, Error Code 0x%lx! %s\n", e.szLibPath,
                    static_cast<unsigned long>(err), why ? why : "");
         return false;
     }
@@ -104,34 +108,27 @@ bool EngineInitLocked(int32_t nEngineIndex) {
         if (!procs[i] && kEntryPoints[i].required) complete = false;
     }
     if (!complete) {
-        LogMessage(1, "EngineInit: %s Some Proc Addresses are Not Found!\n", e.szLibPath);
+        LogMessage(kLogError, "EngineInit: %s Some Proc Addresses are Not Found!\n", e.szLibPath);
         dlclose(lib);
         return false;
     }
     e.hLibrary = lib;
-    e.pfnSetVoiceInfo = AsFunction<PFN_TTSENGINE_SetVoiceInfo>(procs[0]);
-    e.pfnSetDomainInfo = AsFunction<PFN_TTSENGINE_SetDomainInfo>(procs[1]);
-    e.pfnInit = AsFunction<PFN_TTSENGINE_Init>(procs[2]);
-    e.pfnLoadVoice = AsFunction<PFN_TTSENGINE_LoadVoice>(procs[3]);
-    e.pfnSessionStart = AsFunction<PFN_TTSENGINE_SessionStart>(procs[4]);
-    e.pfnSessionGetData = AsFunction<PFN_TTSENGINE_SessionGetData>(procs[5]);
-    e.pfnSessionStop = AsFunction<PFN_TTSENGINE_SessionStop>(procs[6]);
-    e.pfnEnd = AsFunction<PFN_TTSENGINE_End>(procs[7]);
-    LogMessage(3, "EngineInit: Engine Loaded Success! EngineDLL: %s\n", e.szLibPath);
+    std::copy(std::begin(procs), std::end(procs), std::begin(e.procs));
+    LogMessage(kLogDetail, "EngineInit: Engine Loaded Success! EngineDLL: %s\n", e.szLibPath);
 
-    if (e.pfnSetVoiceInfo) {
+    if (PFN_TTSENGINE_SetVoiceInfo setVoiceInfo = e.pfnSetVoiceInfo()) {
         for (const auto &v : cat.voices) {
-            if (v->nEngineIndex == nEngineIndex) e.pfnSetVoiceInfo(v->guid, v->szExtraInfo);
+            if (v->nEngineIndex == nEngineIndex) setVoiceInfo(v->guid, v->szExtraInfo);
         }
     }
-    if (e.pfnSetDomainInfo) {
-        for (const DomainEntry &d : cat.domains) e.pfnSetDomainInfo(d.nValue, d.szEnglishName);
+    if (PFN_TTSENGINE_SetDomainInfo setDomainInfo = e.pfnSetDomainInfo()) {
+        for (const DomainEntry &d : cat.domains) setDomainInfo(d.nValue, d.szEnglishName);
     }
 
-    const std::string dir = EngineDirectory(e.szLibPath);
-    const int32_t rc = e.pfnInit(dir.c_str(), TTSENGINE_INTERFACE_VERSION);
+    const std::string dir = PathDirectory(e.szLibPath);
+    const int32_t rc = e.pfnInit()(dir.c_str(), TTSENGINE_INTERFACE_VERSION);
     if (rc != 0) {
-        LogMessage(1, "EngineInit: TTSENGINE_Init Error: %d! EngineDLL: %s\n", rc, e.szLibPath);
+        LogMessage(kLogError, "EngineInit: TTSENGINE_Init Error: %d! EngineDLL: %s\n", rc, e.szLibPath);
         ForgetLibrary(e);
         return false;
     }
@@ -147,13 +144,13 @@ void EngineEndLocked(int32_t nEngineIndex) {
         if (v->nEngineIndex == nEngineIndex && v->nLoadRef > 0) {
             char id[kGuidTextLen + 1];
             FormatGuidText(v->guid, id);
-            LogMessage(3, "EngineEnd: {%s} still used, Engine is Not Ended! EngineDLL: %s\n", id, e.szLibPath);
+            LogMessage(kLogDetail, "EngineEnd: {%s} still used, Engine is Not Ended! EngineDLL: %s\n", id, e.szLibPath);
             return;
         }
     }
     // The engine stays loaded and started: a later take finds it ready, and
     // the library is closed when the catalogue ends (UnloadEngines).
-    LogMessage(3, "EngineEnd: Engine is Freed Success! EngineDLL: %s\n", e.szLibPath);
+    LogMessage(kLogDetail, "EngineEnd: Engine is Freed Success! EngineDLL: %s\n", e.szLibPath);
 }
 
 bool VoiceInitLocked(int32_t nVoiceIndex, int32_t *pnEngineIndex) {
@@ -163,21 +160,21 @@ bool VoiceInitLocked(int32_t nVoiceIndex, int32_t *pnEngineIndex) {
     char id[kGuidTextLen + 1];
     FormatGuidText(v.guid, id);
     if (v.nLoadRef > 0) {
-        LogMessage(3, "VoiceInit: {%s} Alreay inited!\n", id);
+        LogMessage(kLogDetail, "VoiceInit: {%s} Alreay inited!\n", id);
         ++v.nLoadRef;
         if (pnEngineIndex) *pnEngineIndex = v.nEngineIndex;
         return true;
     }
     if (!ValidEngineIndex(v.nEngineIndex)) {
-        LogMessage(1, "VoiceInit: {%s} Engine Index %d Error!\n", id, v.nEngineIndex);
+        LogMessage(kLogError, "VoiceInit: {%s} Engine Index %d Error!\n", id, v.nEngineIndex);
         return false;
     }
     if (!EngineInitLocked(v.nEngineIndex)) {
-        LogMessage(1, "VoiceInit: {%s} EngineInit Error! EngineDLL: %s\n", id,
+        LogMessage(kLogError, "VoiceInit: {%s} EngineInit Error! EngineDLL: %s\n", id,
                    cat.engines[static_cast<size_t>(v.nEngineIndex)].szLibPath);
         return false;
     }
-    LogMessage(3, "VoiceInit: {%s} Voice is Loaded Success!\n", id);
+    LogMessage(kLogDetail, "VoiceInit: {%s} Voice is Loaded Success!\n", id);
     v.nLoadRef = 1;
     if (pnEngineIndex) *pnEngineIndex = v.nEngineIndex;
     return true;
@@ -189,16 +186,16 @@ void VoiceEndLocked(int32_t nVoiceIndex) {
     char id[kGuidTextLen + 1];
     FormatGuidText(v.guid, id);
     if (v.nLoadRef <= 0) {
-        LogMessage(3, "VoiceEnd: {%s} RefCount is already 0\n", id);
+        LogMessage(kLogDetail, "VoiceEnd: {%s} RefCount is already 0\n", id);
         return;
     }
     --v.nLoadRef;
     if (v.nLoadRef > 0) {
-        LogMessage(3, "VoiceEnd: {%s} RefCount is %d, not ended\n", id, v.nLoadRef);
+        LogMessage(kLogDetail, "VoiceEnd: {%s} RefCount is %d, not ended\n", id, v.nLoadRef);
         return;
     }
     EngineEndLocked(v.nEngineIndex);
-    LogMessage(3, "VoiceEnd: {%s} Voice is Freed Success!\n", id);
+    LogMessage(kLogDetail, "VoiceEnd: {%s} Voice is Freed Success!\n", id);
 }
 
 }  // namespace
@@ -229,7 +226,7 @@ bool VoiceInit(int32_t nVoiceIndex, int32_t *pnEngineIndex) {
 }
 
 bool VoiceInitByGuid(const VelaGuid &guid, int32_t *pnEngineIndex) {
-    const int32_t index = VoiceIndexByGuid(guid);
+    const int32_t index = VoiceIndexByGuid(TheCatalogue(), guid);
     if (index < 0) return false;
     return VoiceInit(index, pnEngineIndex);
 }
@@ -240,7 +237,7 @@ void VoiceEnd(int32_t nVoiceIndex) {
 }
 
 void VoiceEndByGuid(const VelaGuid &guid) {
-    const int32_t index = VoiceIndexByGuid(guid);
+    const int32_t index = VoiceIndexByGuid(TheCatalogue(), guid);
     if (index >= 0) VoiceEnd(index);
 }
 

@@ -32,10 +32,11 @@ void VoiceEndAll();
 // Closes every loaded engine library and forgets its entry points and started
 // flag. Called by VoiceEndAll; safe to call again.
 void UnloadEngines();
-// Vela_PreLoad: takes a voice ahead of use (the take is kept until the real
-// end) and lets its engine prepare it.
+// The local part of Vela_PreLoad: takes a catalogue voice ahead of use (the
+// take is kept until the real end) and lets its engine prepare it.
 int32_t PreloadVoice(const char *pszVoiceID);
-// Runs "<libDir>/preload.lst" (end of the first Vela_Init).
-void RunPreloadList(const char *libDir);
+// Runs "<libDir>/preload.lst" (end of the first Vela_Init), preloading each
+// voice it names with preload (Vela_PreLoad's inner operation).
+void RunPreloadList(const char *libDir, int32_t (*preload)(const char *pszVoiceID));
 
 }  // namespace vela

@@ -1,38 +1,32 @@
-// Vela_PreLoad (take a voice ahead of use and let its engine prepare it) and
-// the preload list run at the end of the first Vela_Init.
+// The local part of Vela_PreLoad (take a voice ahead of use and let its engine
+// prepare it) and the preload list run at the end of the first Vela_Init.
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
+#include "base/file.h"
 #include "base/guid.h"
 #include "catalogue/catalogue.h"
 #include "engine/engine.h"
 #include "log/log_message.h"
-#include "runtime/runtime.h"
 
 namespace vela {
 
 int32_t PreloadVoice(const char *pszVoiceID) {
-    if (!IsInitialised()) return ERR_NOTINIT;
-    if (IsRemote()) return ERR_NOVOICE;  // preloading is not forwarded
     VelaGuid guid;
     if (!ParseGuidText(pszVoiceID, &guid)) return ERR_INVALIDPARAM;
-    if (VoiceIndexByGuid(guid) < 0) return ERR_NOVOICE;
+    if (VoiceIndexByGuid(TheCatalogue(), guid) < 0) return ERR_NOVOICE;
     int32_t nEngine = -1;
     // The take is kept: a preloaded voice stays in use until the real end.
     if (!VoiceInitByGuid(guid, &nEngine)) return ERR_VOICEINIT;
     Catalogue &cat = TheCatalogue();
     if (nEngine < 0 || static_cast<size_t>(nEngine) >= cat.engines.size()) return ERR_VOICEINIT;
-    PFN_TTSENGINE_LoadVoice load = cat.engines[static_cast<size_t>(nEngine)].pfnLoadVoice;
+    PFN_TTSENGINE_LoadVoice load = cat.engines[static_cast<size_t>(nEngine)].pfnLoadVoice();
     if (!load) return ERR_VOICEINIT;
     return load(guid, 0);
 }
 
 namespace {
-
-struct FileCloser {
-    void operator()(FILE *f) const { fclose(f); }
-};
 
 // Removes a trailing line feed and then a trailing carriage return, so that
 // lists written with CR LF line ends read the same as LF ones.
@@ -44,13 +38,13 @@ void TrimLineEnd(char *line) {
 
 }  // namespace
 
-void RunPreloadList(const char *libDir) {
-    char path[260];
+void RunPreloadList(const char *libDir, int32_t (*preload)(const char *pszVoiceID)) {
+    char path[VELA_PATH_LEN];
     const int n = snprintf(path, sizeof path, "%s/preload.lst", libDir ? libDir : "");
-    std::unique_ptr<FILE, FileCloser> file;
-    if (n > 0 && static_cast<size_t>(n) < sizeof path) file.reset(fopen(path, "r"));
+    FilePtr file;
+    if (n > 0 && static_cast<size_t>(n) < sizeof path) file = OpenRegularStream(path, "r");
     if (!file) {
-        LogMessage(3, "No Preload.lst, just return.\n");
+        LogMessage(kLogDetail, "No Preload.lst, just return.\n");
         return;
     }
     // Lines are read in pieces of at most 255 characters.
@@ -63,15 +57,15 @@ void RunPreloadList(const char *libDir) {
         if (ParseGuidText(line, &guid)) {
             snprintf(id, sizeof id, "%s", line);
         } else {
-            const int32_t index = VoiceIndexByName(line);
+            const int32_t index = VoiceIndexByName(TheCatalogue(), line);
             if (index < 0) {
-                LogMessage(1, "Preload {%s}, but dont know it!\n", line);
+                LogMessage(kLogError, "Preload {%s}, but dont know it!\n", line);
                 continue;
             }
             FormatGuidText(TheCatalogue().voices[static_cast<size_t>(index)]->guid, id);
         }
-        LogMessage(3, "Now Preload {%s}!\n", id);
-        if (PreloadVoice(id) != ERR_NONE) LogMessage(1, "Preload {%s} Error!\n", id);
+        LogMessage(kLogDetail, "Now Preload {%s}!\n", id);
+        if (preload(id) != ERR_NONE) LogMessage(kLogError, "Preload {%s} Error!\n", id);
     }
 }
 

@@ -22,8 +22,10 @@ int32_t MapLogLevel(int32_t level) {
 }
 
 LogWriter &LibraryLog() {
-    static LogWriter writer;
-    return writer;
+    // Never destroyed: a thread may still log while the process runs its
+    // exit handlers, and the writer's lock must outlive it.
+    static LogWriter *writer = new LogWriter;
+    return *writer;
 }
 
 void SetConfiguredLog(const char *fileName, int32_t level) {

@@ -9,6 +9,11 @@
 
 namespace vela {
 
+// The library's log levels.
+constexpr int32_t kLogError = 1;   // errors
+constexpr int32_t kLogTrace = 2;   // call trace and start-up facts
+constexpr int32_t kLogDetail = 3;  // detail
+
 // Library level -> writer level (0->5, 1->4, 2->2, 3->1, other->0); also turns
 // the configured LogLevel into the writer's threshold.
 int32_t MapLogLevel(int32_t level);

@@ -10,12 +10,10 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "base/file.h"
+
 namespace vela {
 namespace {
-
-// Date and time text, filled only while a writer's lock is held.
-char g_szDate[100];
-char g_szTime[100];
 
 std::atomic<LogWriter *> g_defaultLog{nullptr};
 
@@ -82,26 +80,28 @@ int LogSetLevel(LogWriter *w, int32_t level) {
     if (!w || !w->lock) return -1;
     std::lock_guard<std::mutex> g(*w->lock);
     if (level < -1 || level > 5) return -1;
-    w->nThreshold = level;
+    w->nThreshold.store(level);
     return 0;
 }
 
 void LogWrite(LogWriter *w, int32_t level, const char *fmt, va_list ap) {
-    if (!w || w->nThreshold > level) return;
-    if (w->bInitialised != 1 || !w->lock) return;
+    if (!w || w->nThreshold.load() > level) return;
+    if (w->bInitialised.load() != 1 || !w->lock) return;
     std::lock_guard<std::mutex> g(*w->lock);
 
-    FILE *out = fopen(w->szFileName, "a");
-    if (!out) {
-        fprintf(stderr, "open file error, <%s>, %s\n", w->szFileName, strerror(errno));
-        out = stderr;
-    }
+    // A character device (/dev/null, /dev/full) is a valid log; a FIFO or
+    // other special file is refused rather than waited for.
+    FilePtr file = OpenRegularStream(w->szFileName, "a", true);
+    if (!file) fprintf(stderr, "open file error, <%s>, %s\n", w->szFileName, strerror(errno));
+    FILE *out = file ? file.get() : stderr;
     time_t now = time(nullptr);
     struct tm tmv;
     localtime_r(&now, &tmv);
-    snprintf(g_szDate, sizeof g_szDate, "%04d-%02d-%02d", tmv.tm_year + 1900, tmv.tm_mon + 1, tmv.tm_mday);
-    snprintf(g_szTime, sizeof g_szTime, "%02d:%02d:%02d", tmv.tm_hour, tmv.tm_min, tmv.tm_sec);
-    fprintf(out, "{%s %s|%d|%02d}", g_szDate, g_szTime, static_cast<int>(getpid()), ThreadId());
+    char date[100];
+    char clock[100];
+    snprintf(date, sizeof date, "%04d-%02d-%02d", tmv.tm_year + 1900, tmv.tm_mon + 1, tmv.tm_mday);
+    snprintf(clock, sizeof clock, "%02d:%02d:%02d", tmv.tm_hour, tmv.tm_min, tmv.tm_sec);
+    fprintf(out, "{%s %s|%d|%02d}", date, clock, static_cast<int>(getpid()), ThreadId());
     fputs(LogLevelLabel(level), out);
     vfprintf(out, fmt, ap);
 
@@ -109,11 +109,12 @@ void LogWrite(LogWriter *w, int32_t level, const char *fmt, va_list ap) {
     // is normally still buffered and not yet counted.
     // A line that went to standard error leaves the log file as it was, so
     // there is nothing to rotate (standard error's own size must not make
-    // the writer delete or rename log copies).
+    // the writer delete or rename log copies). Nor does a character device
+    // such as /dev/null: only a regular file is ever rotated.
     long size = -1;
     struct stat st;
-    if (out != stderr && fstat(fileno(out), &st) == 0) size = static_cast<long>(st.st_size);
-    if (out != stderr) fclose(out);
+    if (file && fstat(fileno(out), &st) == 0 && S_ISREG(st.st_mode)) size = static_cast<long>(st.st_size);
+    file.reset();
 
     if (w->nSizeLimit != 0 && size >= 0 && size >= w->nSizeLimit) {
         if (w->nFileCount == 0) {

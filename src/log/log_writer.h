@@ -3,10 +3,13 @@
 // Also the process-wide default writer behind the module log calls.
 #pragma once
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdint>
 #include <mutex>
 #include <optional>
+
+#include <vela/vela.h>
 
 namespace vela {
 
@@ -19,14 +22,17 @@ enum LogWriterLevel : int32_t {
     LOGW_ERROR = 4,
 };
 
+// The file name, copy count, rotation index and size limit are read and
+// written under lock; the threshold and the initialised flag are atomic, so
+// that a dropped line costs no lock.
 struct LogWriter {
-    char szFileName[260] = {};       // NUL-terminated, at most 259 characters
-    int32_t nFileCount = 0;          // numbered copies rotation cycles through; 0 = delete when full
-    int32_t nRotateIndex = 0;        // number the next rotated copy receives
-    int32_t nSizeLimit = 0;          // bytes; 0 = never rotate
-    std::optional<std::mutex> lock;  // created by LogInit
-    int32_t bInitialised = 0;
-    int32_t nThreshold = 0;  // lines below this level are dropped
+    char szFileName[VELA_PATH_LEN] = {};  // NUL-terminated, at most 259 characters
+    int32_t nFileCount = 0;               // numbered copies rotation cycles through; 0 = delete when full
+    int32_t nRotateIndex = 0;             // number the next rotated copy receives
+    int32_t nSizeLimit = 0;               // bytes; 0 = never rotate
+    std::optional<std::mutex> lock;       // created by LogInit
+    std::atomic<int32_t> bInitialised{0};
+    std::atomic<int32_t> nThreshold{0};  // lines below this level are dropped
 };
 
 const char *LogLevelLabel(int32_t level);

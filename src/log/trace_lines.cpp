@@ -13,8 +13,6 @@
 namespace vela {
 namespace {
 
-constexpr int kDetail = 3;
-
 struct IconvCloser {
     void operator()(void *cd) const { iconv_close(static_cast<iconv_t>(cd)); }
 };
@@ -44,26 +42,26 @@ std::string Utf16LeToNarrow(const char *text, size_t bytes) {
 }  // namespace
 
 void LogCallerText(const char *text, int32_t codePage) {
-    if (!text || !LogEnabled(kDetail)) return;
+    if (!text || !LogEnabled(kLogDetail)) return;
     if (codePage == VELA_CP_UTF16BE) {
-        LogMessage(kDetail, "<IFD>Can't Log Unicode_BE text!\n");
+        LogMessage(kLogDetail, "<IFD>Can't Log Unicode_BE text!\n");
     } else if (codePage == VELA_CP_UTF16LE) {
         size_t bytes = 0;
         if (!WideTextBytes(text, &bytes)) return;
         try {
             std::string narrow = Utf16LeToNarrow(text, bytes);
-            if (!narrow.empty()) LogMessage(kDetail, "%s\n", narrow.c_str());
+            if (!narrow.empty()) LogMessage(kLogDetail, "%s\n", narrow.c_str());
         } catch (...) {
             // Tracing never makes the call fail.
         }
     } else {
-        LogMessage(kDetail, "%s\n", text);
+        LogMessage(kLogDetail, "%s\n", text);
     }
 }
 
 void LogSettingsLine(const VelaConfig &c, bool global) {
-    if (!LogEnabled(kDetail)) return;
-    LogMessage(kDetail,
+    if (!LogEnabled(kLogDetail)) return;
+    LogMessage(kLogDetail,
                "%s wVersion: 0x%x, nCodePage: %d, VoiceID: %.40s, nDomain: %d, nPitch: %d, nVolume: %d, "
                "nSpeed: %d, nPuncMode: %d, nDigitMode: %d, nEngMode: %d, nTagMode: %d,nTryTimes: %d, "
                "nIdleTime: %d, nVoiceStyle: %d, nBackAudio: %d, nBackAudioVolume: %d, nVoiceBufSize: %d\n",

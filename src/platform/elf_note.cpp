@@ -13,16 +13,13 @@
 
 #include <vela/tts_engine.h>
 
+#include "base/file.h"
+
 namespace vela {
 namespace {
 
 // Engine files larger than this are not examined.
 constexpr uint64_t kMaxEngineFile = 512ull << 20;
-
-struct FileCloser {
-    void operator()(FILE *f) const { fclose(f); }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
 // Reads len bytes at off; false when the range leaves the file.
 bool ReadAt(FILE *f, uint64_t fileSize, uint64_t off, void *out, size_t len) {
@@ -102,7 +99,7 @@ bool FindVersionNote(const std::vector<unsigned char> &data, EngineVersionInfo *
 bool ReadEngineVersionNote(const char *path, EngineVersionInfo *info) {
     *info = EngineVersionInfo{};
     if (!path || !*path) return false;
-    FilePtr f(fopen(path, "rb"));
+    FilePtr f = OpenRegularStream(path, "rb");
     if (!f) return false;
     if (fseeko(f.get(), 0, SEEK_END) != 0) return false;
     off_t end = ftello(f.get());

@@ -14,7 +14,8 @@ struct EngineVersionInfo {
 };
 
 // True and *info filled when the file carries the note; false (and *info
-// zeroed) when the file cannot be read, is not ELF or has no note.
+// zeroed) when the file cannot be read or is not a regular file, is not ELF
+// or has no note.
 bool ReadEngineVersionNote(const char *path, EngineVersionInfo *info);
 
 }  // namespace vela

@@ -17,6 +17,8 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include "base/file.h"
+
 namespace vela {
 namespace {
 
@@ -27,16 +29,15 @@ enum Need { NEED_READ = 1, NEED_WRITE = 2, NEED_EXEC = 4 };
 // The whole of /proc/self/maps; empty when it cannot be read.
 std::string ReadMaps() {
     std::string text;
-    int fd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return text;
+    UniqueFd fd(open("/proc/self/maps", O_RDONLY | O_CLOEXEC));
+    if (!fd) return text;
     char buf[8192];
     for (;;) {
-        ssize_t r = read(fd, buf, sizeof buf);
+        ssize_t r = read(fd.get(), buf, sizeof buf);
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) break;
         text.append(buf, static_cast<size_t>(r));
     }
-    close(fd);
     return text;
 }
 

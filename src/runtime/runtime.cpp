@@ -33,6 +33,12 @@ Runtime &G() {
     return *rt;
 }
 
+VelaConfig GlobalConfig() {
+    Runtime &g = G();
+    std::lock_guard<std::mutex> lock(g.configLock);
+    return g.config;
+}
+
 namespace {
 std::mutex g_sessionCounterLock;
 int32_t g_sessionCounter = 0;

@@ -15,17 +15,23 @@ struct Runtime {
     int32_t nRefCount = 0;  // successful Vela_Init not yet matched by Vela_End
     std::atomic<int32_t> bInitialised{0};
     std::atomic<int32_t> bRemote{0};  // 1: forward everything to a server
-    char szRemoteHost[260] = {};
+    char szRemoteHost[VELA_PATH_LEN] = {};
     int32_t nRemotePort = 0;
-    char szLibPath[260] = {};      // library directory (local mode)
-    int32_t nResourceLang = 2052;  // selects the language/domain definition directory
-    VelaConfig config;             // global settings record
+    char szLibPath[VELA_PATH_LEN] = {};  // library directory (local mode)
+    int32_t nResourceLang = 2052;        // selects the language/domain definition directory
+    std::mutex configLock;               // guards config
+    VelaConfig config;                   // global settings record
 };
 
 Runtime &G();
 
 // The global settings record's built-in defaults.
 VelaConfig DefaultConfig();
+
+// A copy of the global settings record, taken under its lock. A call reads
+// the record once and works on the copy, so that a Vela_Set from another
+// thread cannot change the settings (the code page above all) half-way.
+VelaConfig GlobalConfig();
 
 inline bool IsInitialised() { return G().bInitialised.load() != 0; }
 inline bool IsRemote() { return G().bRemote.load() != 0; }

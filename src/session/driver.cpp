@@ -26,7 +26,7 @@ bool KeepsInfoOffsets(int32_t nFormat) { return nFormat == FORMAT_DEFAULT || nFo
 
 int32_t RemoteStep(VELASESSION *s, int32_t nBufIndex, void **ppVoiceData, uint32_t *pdwLen, InsertInfo **ppInsertInfo,
                    int32_t *pnInsertInfo) {
-    LogMessage(2, "Now g_bRemote = %d. Use Remote Engine.\n", 1);
+    LogMessage(kLogTrace, "Now g_bRemote = %d. Use Remote Engine.\n", 1);
     *ppVoiceData = s->pVoiceBuf[nBufIndex];
     *pdwLen = s->dwVoiceBufSize;
     if (ppInsertInfo) *ppInsertInfo = s->pInsertInfoBuf[nBufIndex];
@@ -42,9 +42,9 @@ int32_t RemoteStep(VELASESSION *s, int32_t nBufIndex, void **ppVoiceData, uint32
 int32_t FinishSegment(VELASESSION *s, TextSegment *seg, const EngineEntry &engine, uint32_t *pdwLen) {
     s->dwLastTextPos = 0;
     *pdwLen = 0;
-    const int32_t rcStop = engine.pfnSessionStop(s->hEngineSession);
+    const int32_t rcStop = engine.pfnSessionStop()(s->hEngineSession);
     if (rcStop != 0) {
-        LogMessage(1, "GetData: %s TTSENGINE_SessionStop Error, Error code: %d!\n", engine.szLibPath, rcStop);
+        LogMessage(kLogError, "GetData: %s TTSENGINE_SessionStop Error, Error code: %d!\n", engine.szLibPath, rcStop);
         return ERR_ENGINE;
     }
     s->hEngineSession = 0;
@@ -71,10 +71,10 @@ int32_t GetData(VELASESSION *s, int32_t nBufIndex, void **ppVoiceData, uint32_t 
                 InsertInfo **ppInsertInfo, int32_t *pnInsertInfo) {
     if (s->bRemoteSession) return RemoteStep(s, nBufIndex, ppVoiceData, pdwLen, ppInsertInfo, pnInsertInfo);
 
-    LogMessage(2, "Now g_bRemote = %d. Use Local Engine.\n", 0);
+    LogMessage(kLogTrace, "Now g_bRemote = %d. Use Local Engine.\n", 0);
     TextSegment *seg = s->pCurSegment;
     if (!seg) {
-        LogMessage(2, "GetData: pSession->pCurSegment is null!\n");
+        LogMessage(kLogTrace, "GetData: pSession->pCurSegment is null!\n");
         return ERR_PLAYSTATE;
     }
     if (nReserveLen < 0 || static_cast<uint32_t>(nReserveLen) >= s->dwVoiceBufSize ||
@@ -84,9 +84,9 @@ int32_t GetData(VELASESSION *s, int32_t nBufIndex, void **ppVoiceData, uint32_t 
 
     char id[kGuidTextLen + 1];
     FormatGuidText(seg->VoiceGuid, id);
-    const int32_t nVoice = VoiceIndexByGuid(seg->VoiceGuid);
+    const int32_t nVoice = VoiceIndexByGuid(TheCatalogue(), seg->VoiceGuid);
     if (nVoice < 0) {
-        LogMessage(1, "GetData: Can not Find index for %s!\n", id);
+        LogMessage(kLogError, "GetData: Can not Find index for %s!\n", id);
         return ERR_NOVOICE;
     }
 
@@ -98,7 +98,7 @@ int32_t GetData(VELASESSION *s, int32_t nBufIndex, void **ppVoiceData, uint32_t 
         if (s->nEngineIndex < 0) {
             int32_t nEngine = -1;
             if (!VoiceInit(nVoice, &nEngine)) {
-                LogMessage(1, "GetData: {%s} VoiceInit Error!\n", id);
+                LogMessage(kLogError, "GetData: {%s} VoiceInit Error!\n", id);
                 return ERR_ENGINE;
             }
             s->nEngineIndex = nEngine;
@@ -106,13 +106,14 @@ int32_t GetData(VELASESSION *s, int32_t nBufIndex, void **ppVoiceData, uint32_t 
     }
     if (s->nEngineIndex < 0 || static_cast<size_t>(s->nEngineIndex) >= cat.engines.size()) return ERR_ENGINE;
     const EngineEntry &engine = cat.engines[static_cast<size_t>(s->nEngineIndex)];
-    if (!engine.pfnSessionStart || !engine.pfnSessionGetData || !engine.pfnSessionStop) return ERR_ENGINE;
+    if (!engine.pfnSessionStart() || !engine.pfnSessionGetData() || !engine.pfnSessionStop()) return ERR_ENGINE;
 
     if (s->hEngineSession == 0) {
         uintptr_t h = 0;
-        const int32_t rcStart = engine.pfnSessionStart(seg, &h);
+        const int32_t rcStart = engine.pfnSessionStart()(seg, &h);
         if (rcStart != 0) {
-            LogMessage(1, "GetData: %s TTSENGINE_SessionStart Error, Error code: %d!\n", engine.szLibPath, rcStart);
+            LogMessage(kLogError, "GetData: %s TTSENGINE_SessionStart Error, Error code: %d!\n", engine.szLibPath,
+                       rcStart);
             return ERR_ENGINE;
         }
         s->hEngineSession = h;
@@ -123,14 +124,14 @@ int32_t GetData(VELASESSION *s, int32_t nBufIndex, void **ppVoiceData, uint32_t 
     uint32_t len = s->dwVoiceBufSize;
     int32_t count = s->nInsertInfoCap;
     uint32_t pos = s->dwLastTextPos;
-    const int32_t rc = engine.pfnSessionGetData(s->hEngineSession, buf, &len, reserve, &pos, info, &count);
-    LogMessage(3, "GetData: return = %d, dwLen = %ld, nInsertInfo = %d \n", rc, static_cast<long>(len), count);
+    const int32_t rc = engine.pfnSessionGetData()(s->hEngineSession, buf, &len, reserve, &pos, info, &count);
+    LogMessage(kLogDetail, "GetData: return = %d, dwLen = %ld, nInsertInfo = %d \n", rc, static_cast<long>(len), count);
     if (rc != ERR_MORETEXT) return FinishSegment(s, seg, engine, pdwLen);
 
     // The engine's counts are bounded by what the buffers hold.
     const uint32_t room = s->dwVoiceBufSize - reserve;
     if (len > room || count < 0 || count > s->nInsertInfoCap) {
-        LogMessage(1,
+        LogMessage(kLogError,
                    "GetData: %s TTSENGINE_SessionGetData returned dwLen = %lu, nInsertInfo = %d beyond its buffers!\n",
                    engine.szLibPath, static_cast<unsigned long>(len), count);
         if (len > room) len = room;

@@ -49,10 +49,10 @@ private:
 SessionPtr NewSessionRecord(const VelaConfig &inForce) {
     SessionPtr s(new (std::nothrow) VELASESSION);
     if (!s) {
-        LogMessage(1, "SessionStart: Failed to Alloc Memory for a VELASESSION.\n");
+        LogMessage(kLogError, "SessionStart: Failed to Alloc Memory for a VELASESSION.\n");
         return nullptr;
     }
-    s->SessionConfig = G().config;
+    s->SessionConfig = GlobalConfig();
     const int32_t kib = inForce.nVoiceBufSize;
     const int32_t cap = inForce.nInsertInfoSize;
     bool ok = kib >= 0 && cap >= 0;
@@ -64,7 +64,7 @@ SessionPtr NewSessionRecord(const VelaConfig &inForce) {
         ok = s->voiceStore && s->insertInfoStore;
     }
     if (!ok) {
-        LogMessage(1, "SessionStart: Failed to Init Session Data.\n");
+        LogMessage(kLogError, "SessionStart: Failed to Init Session Data.\n");
         return nullptr;
     }
     for (int i = 0; i < 2; ++i) {
@@ -112,12 +112,18 @@ VELASESSION *FindSession(uint32_t dwSessionID) {
 
 int32_t SessionStart(const char *pcszText, uint32_t *pdwSessionID, int32_t nFormat, const VelaConfig *pConfig,
                      uint32_t dwFlag, int32_t *pnBitsPerSample, int32_t *pnSamplesPerSec) {
+    const VelaConfig inForce = pConfig ? *pConfig : GlobalConfig();
+    return SessionStart(pcszText, pdwSessionID, nFormat, pConfig, inForce, dwFlag, pnBitsPerSample, pnSamplesPerSec);
+}
+
+int32_t SessionStart(const char *pcszText, uint32_t *pdwSessionID, int32_t nFormat, const VelaConfig *pConfig,
+                     const VelaConfig &inForce, uint32_t dwFlag, int32_t *pnBitsPerSample, int32_t *pnSamplesPerSec) {
     if (!pdwSessionID) return ERR_INVALIDPARAM;
     *pdwSessionID = 0;
     if (!IsInitialised()) return ERR_NOTINIT;
     if (nFormat < 0 || nFormat >= FORMAT_COUNT) return ERR_INVALIDPARAM;
     const bool remote = IsRemote();
-    if (!remote && pConfig && !CheckWholeConfig(*pConfig)) return ERR_INVALIDPARAM;
+    if (!remote && pConfig && !CheckWholeConfig(inForce)) return ERR_INVALIDPARAM;
     const uint32_t mode = dwFlag & PLAYMODE_MASK;
     if (mode != PLAYMODE_PULL && mode != PLAYMODE_ASYNC && mode != PLAYMODE_SYNC) return ERR_INVALIDPARAM;
     const uint32_t kind = dwFlag & PLAYCONTENT_MASK;
@@ -125,12 +131,11 @@ int32_t SessionStart(const char *pcszText, uint32_t *pdwSessionID, int32_t nForm
         return ERR_INVALIDPARAM;
     if (!pcszText) return ERR_INVALIDPARAM;
 
-    const VelaConfig &inForce = pConfig ? *pConfig : G().config;
     ContentGuard content(kind);
     const int32_t rcContent = GetContent(kind, pcszText, content.out());
     if (rcContent != ERR_NONE) {
-        LogMessage(1, "SessionStart: GetContent Error! Code: %d, Play Content: 0x%x, Text: %s\n", rcContent, kind,
-                   pcszText);
+        LogMessage(kLogError, "SessionStart: GetContent Error! Code: %d, Play Content: 0x%x, Text: %s\n", rcContent,
+                   kind, pcszText);
         return rcContent;
     }
 
@@ -153,7 +158,7 @@ int32_t SessionStart(const char *pcszText, uint32_t *pdwSessionID, int32_t nForm
     const int32_t rcSeg = ConvertTextToSegment(content.get(), &inForce, &s->pFirstSegment);
     if (rcSeg != ERR_NONE) {
         SessionFree(std::move(s));
-        LogMessage(1, "SessionStart: Unable to ConvertTextToSegment.\n");
+        LogMessage(kLogError, "SessionStart: Unable to ConvertTextToSegment.\n");
         // The text goes to the log as the call trace writes caller text: at
         // detail level, in the code page in force (UTF-16 big-endian never).
         LogCallerText(content.get(), inForce.nCodePage);
@@ -219,7 +224,7 @@ int32_t SessionStop(uint32_t dwSessionID) {
 int32_t SessionGetReadBytes(uint32_t dwSessionID, uint32_t *pdwBytes) {
     const VELASESSION *s = FindSession(dwSessionID);
     if (!s) {
-        LogMessage(1, "SessionGetReadBytes: Invalid Session ID.\n");
+        LogMessage(kLogError, "SessionGetReadBytes: Invalid Session ID.\n");
         return ERR_INVALIDSESSION;
     }
     if (!pdwBytes) return ERR_INVALIDPARAM;
@@ -234,7 +239,7 @@ int32_t SessionFree(SessionPtr s) {
     const bool engineKnown = s->nEngineIndex >= 0 && static_cast<size_t>(s->nEngineIndex) < cat.engines.size();
     if (s->hEngineSession != 0) {
         if (engineKnown) {
-            PFN_TTSENGINE_SessionStop stop = cat.engines[static_cast<size_t>(s->nEngineIndex)].pfnSessionStop;
+            PFN_TTSENGINE_SessionStop stop = cat.engines[static_cast<size_t>(s->nEngineIndex)].pfnSessionStop();
             if (stop) rc = stop(s->hEngineSession);
         }
         s->hEngineSession = 0;

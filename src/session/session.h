@@ -63,6 +63,12 @@ using SessionPtr = std::unique_ptr<VELASESSION>;
 // pnSamplesPerSec may be null.
 int32_t SessionStart(const char *pcszText, uint32_t *pdwSessionID, int32_t nFormat, const VelaConfig *pConfig,
                      uint32_t dwFlag, int32_t *pnBitsPerSample, int32_t *pnSamplesPerSec);
+// The same on settings read once by the caller: pConfig is the caller's
+// record (null: the global record), inForce the copy of it the whole call
+// uses, so that the caller's text check and the start agree on the code
+// page.
+int32_t SessionStart(const char *pcszText, uint32_t *pdwSessionID, int32_t nFormat, const VelaConfig *pConfig,
+                     const VelaConfig &inForce, uint32_t dwFlag, int32_t *pnBitsPerSample, int32_t *pnSamplesPerSec);
 
 // The live session with this id, or null (0, unknown, stopped).
 VELASESSION *FindSession(uint32_t dwSessionID);

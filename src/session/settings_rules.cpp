@@ -118,14 +118,14 @@ bool IsVoiceIdSupported(const char *voiceId) {
     VelaGuid g;
     if (!ParseGuidText(voiceId, &g) || !IsInitialised()) return false;
     if (IsRemote()) return RemoteIsVoiceSupported(voiceId) == 1;
-    return VoiceIndexByGuid(g) >= 0;
+    return VoiceIndexByGuid(TheCatalogue(), g) >= 0;
 }
 
 // True when value <= 31 and a domain has it: one of the catalogue's, or in
 // remote mode one the server lists.
 bool IsDomainValueKnown(int32_t value) {
     if (value < 0 || value > 31) return false;
-    if (!IsRemote()) return IsInitialised() && DomainIndexByValue(value) >= 0;
+    if (!IsRemote()) return IsInitialised() && DomainIndexByValue(TheCatalogue(), value) >= 0;
     const int32_t count = IsInitialised() ? RemoteGetDomainCount() : 0;
     for (int32_t i = 0; i < count; ++i) {
         VelaDomainAttribute attr;

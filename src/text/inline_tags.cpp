@@ -2,7 +2,9 @@
 // value and a closing backslash; keywords ignore the case of a..z and are
 // tried in table order. Positions and lengths are bytes; a character is what
 // NextChar reads in the segment's code page, so the same tags work in
-// double-byte, UTF-8 and UTF-16 text.
+// double-byte, UTF-8 and UTF-16 text. Every step over a character is the
+// step NextChar took: a malformed UTF-8 sequence may read as a backslash
+// and be longer than one byte.
 #include "text/inline_tags.h"
 
 #include <cstring>
@@ -57,6 +59,8 @@ struct TagScan {
         while (chars--) NextChar(&p, cp);
         return p;
     }
+    // Just past the character at p.
+    const char *After(const char *p) const { return Skip(p, 1); }
     // The next backslash at or after p, or null when the text ends first.
     const char *FindBackslash(const char *p) const {
         while (!AtEnd(p)) {
@@ -75,7 +79,7 @@ struct TagScan {
         return (bytes < width || bytes > maxUnits * width) ? nullptr : value;
     }
     // A malformed tag is text: the scan goes on one character after it.
-    const char *Malformed(const char *open) const { return open + width; }
+    const char *Malformed(const char *open) const { return After(open); }
 };
 
 uint32_t WidthOf(int32_t cp) { return IsWideCodePage(cp) ? 2 : 1; }
@@ -98,17 +102,15 @@ const char *ReadPauseTag(const TagScan &s, const char *open, const char *after) 
     const char *close = nullptr;
     const char *value = s.BoundedValue(after, "pause=", kPauseMaxUnits, &close);
     if (!value) return s.Malformed(open);
-    uint32_t bytes = s.Offset(close) - s.Offset(value);
-    // Only decimal digits make a pause; each is one code unit wide.
-    uint32_t units = bytes / s.width;
-    const char *p = value;
-    for (uint32_t i = 0; i < units; ++i) {
+    // Only decimal digits make a pause.
+    int32_t digits = 0;
+    for (const char *p = value; p < close; ++digits) {
         uint32_t c = NextChar(&p, s.cp);
         if (c < '0' || c > '9') return s.Malformed(open);
     }
-    uint32_t ms = ParseDigits(value, static_cast<int32_t>(units), s.cp);
+    uint32_t ms = ParseDigits(value, digits, s.cp);
     if (ms > kPauseMaxMs) return s.Malformed(open);
-    const char *end = close + s.width;
+    const char *end = s.After(close);
     s.items.Append(s.Offset(open), s.Offset(end) - s.Offset(open), INSERT_PAUSE, ms);
     return end;
 }
@@ -116,7 +118,7 @@ const char *ReadPauseTag(const TagScan &s, const char *open, const char *after) 
 const char *ReadResetTag(const TagScan &s, const char *open, const char *after) {
     const char *p = s.Skip(after, strlen("reset="));
     if (s.Peek(p) != kBackslash) return s.Malformed(open);
-    const char *end = p + s.width;
+    const char *end = s.After(p);
     s.items.Append(s.Offset(open), s.Offset(end) - s.Offset(open), INSERT_RESET, 0);
     return end;
 }
@@ -127,7 +129,7 @@ const char *ReadReadTag(const TagScan &s, const char *open, const char *after) {
     if (!value) return s.Malformed(open);
     uint32_t bytes = s.Offset(close) - s.Offset(value);
     s.items.Append(s.Offset(open), s.Offset(close) - s.Offset(open), INSERT_READ, 0, s.Offset(value), bytes);
-    return close + s.width;
+    return s.After(close);
 }
 
 }  // namespace
@@ -142,7 +144,7 @@ const char *ReadValueTag(const char *keyword, uint16_t kind, int32_t lowest, int
         if (digit < lowest || digit > highest || s.Peek(p) != kBackslash) return s.Malformed(open);
         value = static_cast<uint32_t>(digit);
     }
-    const char *end = p + s.width;
+    const char *end = s.After(p);
     items.Append(s.Offset(open), s.Offset(end) - s.Offset(open), kind, value);
     return end;
 }

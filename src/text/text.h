@@ -17,9 +17,8 @@ namespace vela {
 // (ERR_CONFIGFILE when it cannot be opened, ERR_MEMORY), null and
 // ERR_NOVOICE for PLAYCONTENT_RESERVED.
 int32_t GetContent(uint32_t kind, const char *text, const char **content);
-// Whole file plus two zero bytes (three for a file of odd length, so that
-// UTF-16 text always ends in a whole zero unit); caller frees with
-// FreeContent / free().
+// Whole file plus three zero bytes (so that UTF-16 text, even of odd length,
+// always ends in a whole zero unit); caller frees with FreeContent / free().
 // ERR_CONFIGFILE when it cannot be opened or is not a regular file,
 // ERR_MEMORY for files above 64 MiB or when the buffer cannot be had.
 int32_t ReadTextFile(const char *fileName, char **buffer);

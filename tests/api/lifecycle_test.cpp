@@ -180,7 +180,7 @@ TEST_F(Lifecycle, BundledVoiceDirectoryInitialises) {
         EXPECT_STREQ(attr.szName, "Mandarin Female");
         EXPECT_EQ(attr.nGender, 0);
         EXPECT_EQ(std::string(attr.szDLLName), shareDir + "/voices/../../../engines/espeak/libvela_espeak.so");
-        EXPECT_EQ(vela::LanguageValueByTag("yue"), 3076);
+        EXPECT_EQ(vela::LanguageValueByTag(vela::TheCatalogue(), "yue"), 3076);
         ResetLibrary();
     }
 }

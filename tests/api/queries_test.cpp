@@ -158,7 +158,7 @@ TEST(QueriesXmlLang, LongTagListIsCutTo255Characters) {
     Fill(&got, 0xCC);
     ASSERT_EQ(vela::inner::GetLangAttributeByValue(1049, &got), ERR_NONE);
     EXPECT_EQ(std::string(got.szXMLLang), tags.substr(0, 255));
-    EXPECT_EQ(vela::LanguageValueByTag("ru-ru"), 1049);
+    EXPECT_EQ(vela::LanguageValueByTag(vela::TheCatalogue(), "ru-ru"), 1049);
     ResetLibrary();
 }
 

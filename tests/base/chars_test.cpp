@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
+#include <memory>
 
 #include "text_test_util.h"
 
@@ -81,6 +83,23 @@ TEST(NextChar, NeverStepsOverTheEndOfATextInAnyCodePage) {
             const char *p = buf.data();
             while (!StartsWithNoCase(p, nullptr, cp)) NextChar(&p, cp);
             EXPECT_EQ(static_cast<size_t>(p - buf.data()), TextByteLength(buf.data(), cp)) << cp << " " << b;
+        }
+    }
+}
+
+TEST(NextChar, ReadsNoByteAfterTheTerminatorOfANarrowText) {
+    // Each text sits in a buffer that ends with its terminator, so that
+    // AddressSanitizer reports any read past it: sequence starts cut after
+    // one, two and three bytes (the four-byte form of 936 included).
+    const std::string cuts[] = {"\x81", "\x81\x35", "\x81\x35\x81", "\xF0\x9F\x98", "\xE4\xB8"};
+    for (int32_t cp : kAllCodePages) {
+        if (Width(cp) == 2) continue;
+        for (const std::string &text : cuts) {
+            std::unique_ptr<char[]> buf(new char[text.size() + 1]);
+            memcpy(buf.get(), text.c_str(), text.size() + 1);
+            const char *p = buf.get();
+            while (!StartsWithNoCase(p, nullptr, cp)) NextChar(&p, cp);
+            EXPECT_EQ(static_cast<size_t>(p - buf.get()), text.size()) << cp;
         }
     }
 }

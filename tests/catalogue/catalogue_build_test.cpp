@@ -23,7 +23,7 @@ std::vector<std::string> VoiceNames() {
 }
 
 const vela::VoiceEntry &Voice(const char *name) {
-    int32_t i = vela::VoiceIndexByName(name);
+    int32_t i = vela::VoiceIndexByName(vela::TheCatalogue(), name);
     EXPECT_GE(i, 0) << name;
     return *vela::TheCatalogue().voices.at(static_cast<size_t>(i < 0 ? 0 : i));
 }
@@ -58,16 +58,17 @@ TEST_F(CatalogueBuild, TablesHoldEveryValidDefinitionInSortedOrder) {
 
 TEST_F(CatalogueBuild, LanguageAndDomainFieldsAreReadVerbatim) {
     vela::BuildCatalogue(tree.path().c_str(), 2052);
-    const auto &zh = vela::TheCatalogue().languages.at(static_cast<size_t>(vela::LanguageIndexByValue(2052)));
+    const auto &zh =
+        vela::TheCatalogue().languages.at(static_cast<size_t>(vela::LanguageIndexByValue(vela::TheCatalogue(), 2052)));
     EXPECT_STREQ(zh.szName, "\xe4\xb8\xad\xe6\x96\x87");
     EXPECT_STREQ(zh.szEnglishName, "Chinese");
     EXPECT_STREQ(zh.szXMLLang, "zh-CN;zh");
-    EXPECT_EQ(vela::LanguageValueByTag("ZH"), 2052);
-    EXPECT_EQ(vela::LanguageValueByTag("en-us"), 1033);
-    EXPECT_EQ(vela::LanguageValueByTag("zh-C"), -1);
-    EXPECT_EQ(vela::LanguageValueByEnglishName("japanese"), 1041);
-    EXPECT_EQ(vela::DomainValueByEnglishName("NEWS"), 3);
-    EXPECT_EQ(vela::DomainValueByEnglishName("Sports"), -1);
+    EXPECT_EQ(vela::LanguageValueByTag(vela::TheCatalogue(), "ZH"), 2052);
+    EXPECT_EQ(vela::LanguageValueByTag(vela::TheCatalogue(), "en-us"), 1033);
+    EXPECT_EQ(vela::LanguageValueByTag(vela::TheCatalogue(), "zh-C"), -1);
+    EXPECT_EQ(vela::LanguageValueByEnglishName(vela::TheCatalogue(), "japanese"), 1041);
+    EXPECT_EQ(vela::DomainValueByEnglishName(vela::TheCatalogue(), "NEWS"), 3);
+    EXPECT_EQ(vela::DomainValueByEnglishName(vela::TheCatalogue(), "Sports"), -1);
 }
 
 TEST_F(CatalogueBuild, VoiceEntriesCarryTheirDefinitionsAndDefaults) {
@@ -109,7 +110,7 @@ TEST_F(CatalogueBuild, VoicesOfOneLibraryShareAnEngineEntry) {
     EXPECT_EQ(std::string(engines[1].szLibPath), tree.path() + "/voices/english/tts_260.so");
     EXPECT_EQ(Voice("Alice").nEngineIndex, Voice("bob").nEngineIndex);
     EXPECT_STREQ(engines[2].szLibPath, "C:/engines/tts.dll");  // drive letter: used unchanged
-    EXPECT_EQ(vela::EngineIndexByPath((tree.path() + "/VOICES/ja/TTS_NONOTE.so").c_str()), 3);
+    EXPECT_EQ(vela::EngineIndexByPath(vela::TheCatalogue(), (tree.path() + "/VOICES/ja/TTS_NONOTE.so").c_str()), 3);
 
     EXPECT_EQ(engines[0].dwVersionMS, (4u << 16) | 0u);
     EXPECT_EQ(engines[0].dwVersionLS, (1u << 16) | 0u);
@@ -139,12 +140,12 @@ TEST_F(CatalogueBuild, MalformedFilesAreReportedByKindAndPath) {
     for (const char *good : {"languages.lid", "mandarin.vid", "news.vdd", "pdf.tec", "mp3.acc", "frank.vid"})
         EXPECT_EQ(text.find(std::string("/") + good + ", But"), std::string::npos) << good;
     // The language before the faulty one stays; the one after is never read.
-    EXPECT_GE(vela::LanguageIndexByValue(1042), 0);
-    EXPECT_LT(vela::LanguageIndexByValue(1043), 0);
-    EXPECT_LT(vela::LanguageIndexByValue(1044), 0);
-    EXPECT_LT(vela::VoiceIndexByName("Unknowngender"), 0);
-    EXPECT_LT(vela::VoiceIndexByName("Elderly"), 0);
-    EXPECT_LT(vela::VoiceIndexByName("Worf"), 0);
+    EXPECT_GE(vela::LanguageIndexByValue(vela::TheCatalogue(), 1042), 0);
+    EXPECT_LT(vela::LanguageIndexByValue(vela::TheCatalogue(), 1043), 0);
+    EXPECT_LT(vela::LanguageIndexByValue(vela::TheCatalogue(), 1044), 0);
+    EXPECT_LT(vela::VoiceIndexByName(vela::TheCatalogue(), "Unknowngender"), 0);
+    EXPECT_LT(vela::VoiceIndexByName(vela::TheCatalogue(), "Elderly"), 0);
+    EXPECT_LT(vela::VoiceIndexByName(vela::TheCatalogue(), "Worf"), 0);
 }
 
 TEST_F(CatalogueBuild, ResourceLanguageSelectsItsOwnDefinitionDirectory) {
@@ -156,8 +157,8 @@ TEST_F(CatalogueBuild, ResourceLanguageSelectsItsOwnDefinitionDirectory) {
     ASSERT_EQ(cat.domains.size(), 2u);
     EXPECT_STREQ(cat.domains[0].szName, "General purpose");
     // Japanese is defined only in _Define_: its voice is refused.
-    EXPECT_LT(vela::VoiceIndexByName("Hanako"), 0);
-    EXPECT_GE(vela::VoiceIndexByName("Xiaoling"), 0);
+    EXPECT_LT(vela::VoiceIndexByName(vela::TheCatalogue(), "Hanako"), 0);
+    EXPECT_GE(vela::VoiceIndexByName(vela::TheCatalogue(), "Xiaoling"), 0);
     EXPECT_FALSE(log.Contains("_Define_/broken.lid"));
 }
 

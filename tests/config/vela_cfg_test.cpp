@@ -1,5 +1,5 @@
-// Reading Vela.cfg for Vela_Init: every key lands in its field, values are
-// stored unchecked, VoiceID is cut to 40 characters and LibPath4 falls back
+// Reading Vela.cfg for Vela_Init: every key lands in its field of the record
+// read, values are stored unchecked, VoiceID is cut to 40 characters and LibPath4 falls back
 // to the module directory.
 #include <gtest/gtest.h>
 
@@ -24,21 +24,20 @@ std::string Leaf(const std::string &path) { return path.substr(path.rfind('/') +
 class VelaCfgRead : public ::testing::Test {
 protected:
     void SetUp() override {
-        G().config = DefaultConfig();
-        G().nResourceLang = 2052;
-        G().szLibPath[0] = '\0';
+        s_ = InitSettings();
+        s_.config = DefaultConfig();
     }
-    void TearDown() override { SetUp(); }
     int32_t Read(const std::string &body) {
         WriteFile(dir.file("Vela.cfg"), body);
-        return ReadVelaCfgForInitFrom(dir.file("Vela.cfg").c_str());
+        return ReadVelaCfgForInitFrom(dir.file("Vela.cfg").c_str(), &s_);
     }
     TempDir dir;
+    InitSettings s_;
 };
 
 TEST_F(VelaCfgRead, MissingFileIsConfigError) {
-    EXPECT_EQ(ReadVelaCfgForInitFrom(dir.file("Vela.cfg").c_str()), ERR_CONFIGFILE);
-    EXPECT_EQ(ReadVelaCfgForInitFrom(nullptr), ERR_CONFIGFILE);
+    EXPECT_EQ(ReadVelaCfgForInitFrom(dir.file("Vela.cfg").c_str(), &s_), ERR_CONFIGFILE);
+    EXPECT_EQ(ReadVelaCfgForInitFrom(nullptr, &s_), ERR_CONFIGFILE);
 }
 
 TEST_F(VelaCfgRead, EveryKeyLandsInItsField) {
@@ -48,8 +47,8 @@ TEST_F(VelaCfgRead, EveryKeyLandsInItsField) {
                    "BackAudioVolume=11\nBackAudioFlag=12\nVoiceBufSize=13\nInsertInfoSize=14\n"
                    "IdleTime=15\nTryTimes=16\nLang=1033\n"),
               ERR_NONE);
-    const VelaConfig &c = G().config;
-    EXPECT_STREQ(G().szLibPath, dir.path().c_str());
+    const VelaConfig &c = s_.config;
+    EXPECT_STREQ(s_.szLibPath, dir.path().c_str());
     EXPECT_EQ(c.wVersion, 4);
     EXPECT_EQ(c.nCodePage, 1234);  // stored unchecked
     EXPECT_STREQ(c.VoiceID, "ABC");
@@ -58,29 +57,29 @@ TEST_F(VelaCfgRead, EveryKeyLandsInItsField) {
                            c.nVoiceStyle,   c.nBackAudio,      c.nBackAudioVolume, c.nBackAudioFlag,
                            c.nVoiceBufSize, c.nInsertInfoSize, c.nIdleTime,        c.nTryTimes};
     for (int32_t i = 0; i < 16; ++i) EXPECT_EQ(got[i], i + 1) << "field " << i;
-    EXPECT_EQ(G().nResourceLang, 1033);
+    EXPECT_EQ(s_.nResourceLang, 1033);
 }
 
 TEST_F(VelaCfgRead, MissingKeysKeepDefaults) {
     ASSERT_EQ(Read(kHeader + "pitch=9\nSpeed=\n[Other]\nVolume=1\n"), ERR_NONE);
     VelaConfig d = DefaultConfig();
-    EXPECT_EQ(memcmp(&G().config, &d, sizeof d), 0);
-    EXPECT_EQ(G().nResourceLang, 2052);
-    EXPECT_EQ(std::string(G().szLibPath), ModuleDirectory());
+    EXPECT_EQ(memcmp(&s_.config, &d, sizeof d), 0);
+    EXPECT_EQ(s_.nResourceLang, 2052);
+    EXPECT_EQ(std::string(s_.szLibPath), ModuleDirectory());
 }
 
 TEST_F(VelaCfgRead, SixteenBitFieldsKeepLowBits) {
     ASSERT_EQ(Read(kHeader + "Pitch=70000\nVolume=-1\nVersion=65540\n"), ERR_NONE);
-    EXPECT_EQ(G().config.nPitch, static_cast<int16_t>(70000 & 0xFFFF));
-    EXPECT_EQ(G().config.nVolume, -1);
-    EXPECT_EQ(G().config.wVersion, 4);
+    EXPECT_EQ(s_.config.nPitch, static_cast<int16_t>(70000 & 0xFFFF));
+    EXPECT_EQ(s_.config.nVolume, -1);
+    EXPECT_EQ(s_.config.wVersion, 4);
 }
 
 TEST_F(VelaCfgRead, VoiceIdIsCutToFortyCharacters) {
     const std::string id45 = "93A47B28-FE41-4E99-9458-7A781484A467ABCDEFGHI";
     ASSERT_EQ(Read(kHeader + "VoiceID=" + id45 + "\nPitch=2\n"), ERR_NONE);
-    EXPECT_EQ(std::string(G().config.VoiceID, sizeof G().config.VoiceID), id45.substr(0, 40));
-    EXPECT_EQ(G().config.nPitch, 2);  // the field after it is untouched
+    EXPECT_EQ(std::string(s_.config.VoiceID, sizeof s_.config.VoiceID), id45.substr(0, 40));
+    EXPECT_EQ(s_.config.nPitch, 2);  // the field after it is untouched
 }
 
 TEST_F(VelaCfgRead, LibPathFallbacks) {
@@ -102,9 +101,9 @@ TEST_F(VelaCfgRead, LibPathFallbacks) {
     vela_test::MakeDirs(dir.file("sub"));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        G().szLibPath[0] = '\0';
+        s_.szLibPath[0] = '\0';
         ASSERT_EQ(Read(kHeader + c.line), ERR_NONE);
-        EXPECT_EQ(std::string(G().szLibPath), c.expect);
+        EXPECT_EQ(std::string(s_.szLibPath), c.expect);
     }
 }
 

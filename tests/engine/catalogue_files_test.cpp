@@ -23,7 +23,7 @@ protected:
         WriteFile(dir_.file("old/old.VID"), VoiceFile(kVoiceC, "Old", VELA_TEST_ENGINE_OLD, ""));
         vela::BuildCatalogue(dir_.path().c_str(), 2052);
     }
-    int32_t Voice(const char *id) const { return vela::VoiceIndexByGuid(Guid(id)); }
+    int32_t Voice(const char *id) const { return vela::VoiceIndexByGuid(vela::TheCatalogue(), Guid(id)); }
 };
 
 TEST_F(CatalogueFiles, VersionNotesDecideWhichEnginesStart) {

@@ -157,7 +157,7 @@ TEST_F(EngineLoading, EndOfAllReleasesEachVoiceOnceAndUnloadsEngines) {
     EXPECT_EQ(LoadRef(b), 1);  // taken twice, released once
     const vela::EngineEntry &entry = vela::TheCatalogue().engines[e];
     EXPECT_EQ(entry.hLibrary, nullptr);
-    EXPECT_EQ(entry.pfnSessionGetData, nullptr);
+    EXPECT_EQ(entry.pfnSessionGetData(), nullptr);
     EXPECT_FALSE(entry.bStarted);
 }
 

@@ -45,7 +45,7 @@ TEST_F(Preload, ResultsOfThePreloadCall) {
 TEST_F(Preload, ListPreloadsKnownVoicesAndReportsTheRest) {
     WriteFile(dir_.file("preload.lst"),
               std::string("\n") + "anna\n" + "Nobody\n" + kVoiceB + "\r\n" + kUnknownVoice + "\n" + "Old");
-    vela::RunPreloadList(dir_.path().c_str());
+    vela::RunPreloadList(dir_.path().c_str(), vela::inner::PreLoad);
     EXPECT_EQ(engine().Calls("LoadVoice "),
               (std::vector<std::string>{std::string("LoadVoice ") + kVoiceA, std::string("LoadVoice ") + kVoiceB}));
     EXPECT_EQ(LoadRef(a_), 1);
@@ -61,7 +61,7 @@ TEST_F(Preload, ListPreloadsKnownVoicesAndReportsTheRest) {
 }
 
 TEST_F(Preload, MissingListIsNoError) {
-    vela::RunPreloadList(dir_.path().c_str());
+    vela::RunPreloadList(dir_.path().c_str(), vela::inner::PreLoad);
     EXPECT_TRUE(LogHas("No Preload.lst, just return.\n"));
     EXPECT_TRUE(engine().Calls().empty());
 }

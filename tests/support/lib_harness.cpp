@@ -13,13 +13,15 @@ namespace vela_test {
 
 std::string VelaCfgHeader() { return "[SOFTWARE\\Corvana\\Vela4_Professional]\n"; }
 
-LibHarness::LibHarness(const std::optional<std::string> &cfg) {
+LibHarness::LibHarness(const std::optional<std::string> &cfg,
+                       const std::function<void(const std::string &dir)> &prepare) {
     std::error_code ec;
     fs::copy_file(VELA_AUDIO_PATH, dir_.file("libVela_Audio.so"), ec);
     EXPECT_FALSE(ec) << "copy " << VELA_AUDIO_PATH << ": " << ec.message();
     fs::copy_file(VELA_ML_PATH, libraryPath(), ec);
     EXPECT_FALSE(ec) << "copy " << VELA_ML_PATH << ": " << ec.message();
     if (cfg) WriteCfg(*cfg);
+    if (prepare) prepare(dir());
     // RTLD_NODELETE: the library's process-wide state lives until the
     // process ends, as it does in a host; unmapping it would strand it.
     handle_ = dlopen(libraryPath().c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -21,7 +22,9 @@ class LibHarness {
 public:
     // cfg: the whole Vela.cfg text, or nullopt for no Vela.cfg at all.
     // "@DIR@" in the text stands for the harness directory.
-    explicit LibHarness(const std::optional<std::string> &cfg = std::nullopt);
+    // prepare, when given, runs on the directory before the library loads.
+    explicit LibHarness(const std::optional<std::string> &cfg = std::nullopt,
+                        const std::function<void(const std::string &dir)> &prepare = {});
     ~LibHarness();
     LibHarness(const LibHarness &) = delete;
     LibHarness &operator=(const LibHarness &) = delete;

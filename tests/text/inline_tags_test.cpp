@@ -137,6 +137,13 @@ const RawCase kRawCases[] = {
     // UTF-16 "read=" takes seven units (14 bytes).
     {1200, Encode(1200, "\\read=\x01\x02\x03\x04\x05\x06\x07\\"), {{0, 26, INSERT_READ, 0, 12, 14}}},
     {1201, Encode(1201, "\\pause=100000\\"), {}},
+    // A malformed UTF-8 character that reads as a backslash closes a tag
+    // with all of its bytes: the scan goes on after it, not inside it.
+    {65001, "\\pitch=3\xC1\\pause=5\\", {{0, 10, INSERT_PITCH, 3, N, 0}}},
+    {65001, "\\reset=\xC1\\pause=5\\", {{0, 9, INSERT_RESET, 0, N, 0}}},
+    {65001, "\\pause=5\xC1\\pitch=3\\", {{0, 10, INSERT_PAUSE, 5, N, 0}}},
+    {65001, "\\read=ab\xC1\\pause=5\\", {{0, 8, INSERT_READ, 0, 6, 2}}},
+    {65001, "\\pause=5\xE0\x81\\\\pitch=3\\", {{0, 11, INSERT_PAUSE, 5, N, 0}, {11, 9, INSERT_PITCH, 3, N, 0}}},
     // A tag cut by the end of the text, with a lead byte last.
     {65001, "\\pitch=\xE4", {}},
     {936, "\\s=\x81", {}},
