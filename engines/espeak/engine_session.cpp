@@ -173,7 +173,7 @@ void EngineSession::Handle(Event &e) {
     case Event::Kind::Audio: Resample(e.samples.data(), e.samples.size(), false); break;
     case Event::Kind::ClauseEnd:
         Resample(nullptr, 0, true);
-        textPos_ = clause_.textEnd;
+        clauseEnds_.push_back({pendingBase_ + pending_.size(), clause_.textEnd});
         break;
     case Event::Kind::Step: RunStep(e.step); break;
     case Event::Kind::Done: done_ = true; break;
@@ -284,7 +284,6 @@ int32_t EngineSession::GetData(void *buf, uint32_t *len, uint32_t reserve, uint3
     // The library drops the records of an empty block: at the end they
     // ride on a moment of silence.
     if (pending_.size() == pendingRead_ && !records_.empty()) AppendSilence(16);
-    *textPos = textPos_;
     const size_t avail = pending_.size() - pendingRead_;
     if (avail == 0) {
         *textPos = segment_.dwTextLen;
@@ -318,6 +317,13 @@ int32_t EngineSession::GetData(void *buf, uint32_t *len, uint32_t reserve, uint3
     if (nInfo) *nInfo = count;
     // A caller that takes no records loses those of the audio it takes.
     while (!takesRecords && !records_.empty() && records_.front().sample < first + n) records_.pop_front();
+    // The text position is that of the last clause whose audio this block
+    // completes.
+    while (!clauseEnds_.empty() && clauseEnds_.front().first <= first + n) {
+        textPos_ = clauseEnds_.front().second;
+        clauseEnds_.pop_front();
+    }
+    *textPos = textPos_;
     if (n > 0) memcpy(static_cast<char *>(buf) + reserve, pending_.data() + pendingRead_, n * 2);
     pendingRead_ += n;
     *len = static_cast<uint32_t>(n * 2);

@@ -103,6 +103,8 @@ private:
     bool anyWord_ = false;
     uint32_t lastWord_ = 0;
     uint32_t textPos_ = 0;
+    // Where each clause's audio ends and the text position reached there.
+    std::deque<std::pair<uint64_t, uint32_t>> clauseEnds_;
     Background back_;
     soxr_t resampler_ = nullptr;
     std::vector<int16_t> resampled_;

@@ -85,9 +85,11 @@ Speech DirectEngine::Run(TextSegment &segment, uint32_t bufBytes, int32_t infoCa
         const int32_t rc = getData_(h, buf.data(), &len, 0, &pos, info.data(), &n);
         if (rc != ERR_MORETEXT) {
             out.result = rc;
+            out.textPositions.push_back(pos);
             break;
         }
         ++out.blocks;
+        out.textPositions.push_back(pos);
         for (int32_t i = 0; i < n; ++i)
             out.records.push_back(
                 {info[i].nInfoType, info[i].dwInfoValue, out.samples.size() + info[i].dwInfoOffset / 2});

@@ -99,6 +99,24 @@ TEST_F(EspeakRecords, SmallBuffersAndFewRecordSlotsLoseNothing) {
     EXPECT_NEAR(Seconds(pieces.samples), Seconds(whole.samples), 0.05 * Seconds(whole.samples));
 }
 
+TEST_F(EspeakRecords, TextPositionMovesSentenceBySentenceWithTheAudio) {
+    std::vector<Piece> pieces;
+    for (int i = 0; i < 12; ++i) pieces.push_back(Text("This is one more sentence of the text. "));
+    SegmentText t(pieces, "UTF-8", 65001, kEnglishUsMale);
+    // Blocks of a quarter second: every sentence ends inside some block.
+    const Speech s = engine.Run(t.segment(), 8000);
+    ASSERT_EQ(s.result, ERR_NONE);
+    EXPECT_GT(s.blocks, 24u);
+    EXPECT_TRUE(std::is_sorted(s.textPositions.begin(), s.textPositions.end()));
+    EXPECT_EQ(s.textPositions.back(), t.segment().dwTextLen);
+    std::set<uint32_t> distinct(s.textPositions.begin(), s.textPositions.end());
+    // Each sentence's full stop, reached block by block (0 before the
+    // first), then the whole segment.
+    std::set<uint32_t> expected{0, t.segment().dwTextLen - 1, t.segment().dwTextLen};
+    for (size_t i = 1; i < pieces.size(); ++i) expected.insert(t.Offset(i) - 1);
+    EXPECT_EQ(distinct, expected);
+}
+
 TEST_F(EspeakRecords, TwoThreadsGetWhatEachGetsAlone) {
     SegmentText a({Text("The first thread reads this text. "), Mark("a1"), Text("It has three sentences. "), Mark("a2"),
                    Text("And this is the last one.")},

@@ -164,13 +164,5 @@ TEST_F(Espeak, MandarinVoiceReadsLatinWordsWithAnEnglishVoice) {
     EXPECT_TRUE(words.count(static_cast<uint32_t>(mixed.find("欢"))));
 }
 
-TEST_F(Espeak, FirstBlockComesBeforeTheWholeTextIsSynthesised) {
-    std::string text;
-    for (int i = 0; i < 20; ++i) text += "This is sentence number " + std::to_string(i) + ". ";
-    const Speech s = Synthesise(text, Settings(kEnglishUsMale));
-    ASSERT_EQ(s.result, ERR_NONE);
-    EXPECT_GE(s.blocks, 20u);
-}
-
 }  // namespace
 }  // namespace vela_test

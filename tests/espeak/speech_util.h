@@ -22,6 +22,7 @@ struct Speech {
     std::vector<int16_t> samples;  // 16 kHz
     std::vector<Record> records;
     uint32_t blocks = 0;
+    std::vector<uint32_t> textPositions;  // reported with each block (engine runs only)
 };
 
 // The bundled Mandarin female voice (the default) and a few others.
