@@ -1,14 +1,11 @@
 // Stand-ins for what is not built yet: the inner operations of the players,
-// callback synthesis and file output, answered as the uninitialised library
-// answers; the player and window hooks of the lifecycle; the remote client,
-// answered as for a server that cannot be reached; and the two markup
-// readers, which refuse every text as not of their kind. Each is weak, so
-// that the subsystem's own definition replaces it; each goes away with the
-// code that builds its operation.
+// answered as the uninitialised library answers; the player and window hooks
+// of the lifecycle; the remote client, answered as for a server that cannot
+// be reached. Each is weak, so that the subsystem's own definition replaces
+// it; each goes away with the code that builds its operation.
 #include "api/inner.h"
 #include "remote/remote.h"
 #include "remote/remote_queries.h"
-#include "text/markup_readers.h"
 
 #define VELA_STAND_IN __attribute__((weak))
 
@@ -18,11 +15,6 @@ namespace vela {
 
 namespace inner {
 
-VELA_STAND_IN int32_t SessionExec(uint32_t, VelaDataProc, uintptr_t) { return ERR_NOTINIT; }
-VELA_STAND_IN int32_t PlayToFile(const char *, const char *, int32_t, const VelaConfig *, uint32_t, VelaNotifyProc,
-                                 uintptr_t) {
-    return ERR_NOTINIT;
-}
 VELA_STAND_IN uint32_t PlayCreate() { return 0; }
 VELA_STAND_IN int32_t PlayDestroy(uint32_t) { return ERR_NOTINIT; }
 VELA_STAND_IN int32_t PlaySetPlay(uint32_t, uint32_t, VelaHwnd, VelaNotifyProc, uintptr_t) { return ERR_NOTINIT; }
@@ -74,18 +66,6 @@ VELA_STAND_IN int32_t RemoteGetData(RemoteSession &, const char *, const VelaCon
 VELA_STAND_IN int32_t RemoteSessionClose(RemoteSession &remote) {
     remote.bRemoteOpen = 0;
     return ERR_NONE;
-}
-
-// --- the markup readers ----------------------------------------------------------
-
-VELA_STAND_IN int32_t ReadSsmlDocument(const char *, uint32_t, const VelaConfig *, TextSegment **ppFirst) {
-    if (ppFirst) *ppFirst = nullptr;
-    return ERR_MARKUP;
-}
-
-VELA_STAND_IN int32_t ReadTesselDocument(const char *, uint32_t, const VelaConfig *, TextSegment **ppFirst) {
-    if (ppFirst) *ppFirst = nullptr;
-    return ERR_MARKUP;
 }
 
 }  // namespace vela

@@ -1,5 +1,4 @@
-// Entry points of the two markup readers (SSML documents and Tessel markup;
-// until they are built, api/stand_ins.cpp refuses every text).
+// Entry points of the two markup readers (SSML documents and Tessel markup).
 // Both have the TextReader shape of segment.h; they fail with ERR_MARKUP for
 // a text that is not a document of their kind, so that automatic mode falls
 // through to the inline tag reader.

@@ -106,7 +106,8 @@ void FreeSegments(TextSegment *first, bool freeText) {
 
 }  // namespace
 
-TextSegment *NewTextSegment(const char *buf, uint32_t offset, uint32_t len, const VelaConfig &config) {
+TextSegment *NewTextSegment(const char *buf, uint32_t offset, uint32_t len, const VelaConfig &config,
+                            const VelaGuid &voice) {
     auto *seg = static_cast<TextSegment *>(calloc(1, sizeof(TextSegment)));
     if (!seg) return nullptr;
     seg->pTextBase = buf;
@@ -114,10 +115,15 @@ TextSegment *NewTextSegment(const char *buf, uint32_t offset, uint32_t len, cons
     seg->dwTextLen = len;
     seg->Config = config;
     seg->CurConfig = config;
-    VelaGuid guid{};
-    if (ParseGuidText(config.VoiceID, &guid)) seg->VoiceGuid = guid;
+    seg->VoiceGuid = voice;
     seg->wDomain = static_cast<uint16_t>(config.nDomain);
     return seg;
+}
+
+TextSegment *NewTextSegment(const char *buf, uint32_t offset, uint32_t len, const VelaConfig &config) {
+    VelaGuid guid{};
+    if (!ParseGuidText(config.VoiceID, &guid)) guid = VelaGuid{};
+    return NewTextSegment(buf, offset, len, config, guid);
 }
 
 int32_t ReadPlainText(const char *buf, uint32_t len, const VelaConfig *config, TextSegment **ppFirst) {

@@ -35,6 +35,9 @@ int32_t ReadPlainText(const char *buf, uint32_t len, const VelaConfig *config, T
 // config.VoiceID (all zero when it does not parse), wDomain = nDomain.
 // Null when out of memory.
 TextSegment *NewTextSegment(const char *buf, uint32_t offset, uint32_t len, const VelaConfig &config);
+// The same with the voice given (markup readers resolve it themselves).
+TextSegment *NewTextSegment(const char *buf, uint32_t offset, uint32_t len, const VelaConfig &config,
+                            const VelaGuid &voice);
 
 // Frees a list from its first segment: each distinct text buffer once, every
 // segment's items, every segment. Null is allowed.

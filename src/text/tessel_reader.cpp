@@ -1,0 +1,20 @@
+// The Tessel markup reader: CSaxTesselHandler run over the conversion's text
+// buffer.
+#include <new>
+
+#include "text/markup_readers.h"
+#include "text/tessel_handler.h"
+
+namespace vela {
+
+int32_t ReadTesselDocument(const char *buf, uint32_t len, const VelaConfig *config, TextSegment **ppFirst) {
+    *ppFirst = nullptr;
+    try {
+        CSaxTesselHandler handler(*config);
+        return RunMarkupHandler(handler, buf, len, config->nCodePage, ppFirst);
+    } catch (const std::bad_alloc &) {
+        return ERR_MEMORY;
+    }
+}
+
+}  // namespace vela

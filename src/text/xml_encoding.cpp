@@ -1,0 +1,236 @@
+// Encoding detection and the form of a markup document the parser reads.
+// UTF-8 and UTF-16 are read in place; the other code pages go through iconv
+// one character at a time (ASCII bytes are copied), so that each character's
+// raw offset is known exactly, the four-byte sequences of GB 18030 included.
+#include "text/xml_encoding.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include <vela/vela.h>
+
+namespace vela {
+namespace {
+
+struct EncodingName {
+    const char *name;
+    int32_t codePage;
+};
+
+// Names an XML declaration may give, with the code page the document is
+// read in. ISO-8859-1 is read as its superset 1252, EUC-KR as 949, the
+// Chinese simplified names as GB 18030, Big5 as code page 950.
+constexpr EncodingName kEncodingNames[] = {
+    {"UTF-8", 65001},     {"UTF8", 65001},         {"US-ASCII", 65001},    {"ASCII", 65001}, {"UTF-16", 0},
+    {"UTF-16LE", 0},      {"UTF-16BE", 0},         {"WINDOWS-1252", 1252}, {"CP1252", 1252}, {"ISO-8859-1", 1252},
+    {"ISO_8859-1", 1252}, {"LATIN1", 1252},        {"GBK", 936},           {"GB2312", 936},  {"GB18030", 936},
+    {"CP936", 936},       {"EUC-CN", 936},         {"X-GBK", 936},         {"BIG5", 950},    {"BIG-5", 950},
+    {"CP950", 950},       {"SHIFT_JIS", 932},      {"SHIFT-JIS", 932},     {"SJIS", 932},    {"CP932", 932},
+    {"WINDOWS-31J", 932}, {"MS_KANJI", 932},       {"X-SJIS", 932},        {"EUC-KR", 949},  {"CP949", 949},
+    {"UHC", 949},         {"KS_C_5601-1987", 949},
+};
+
+// iconv name of each 8-bit code page read through iconv.
+struct IconvName {
+    int32_t codePage;
+    const char *name;
+};
+constexpr IconvName kIconvNames[] = {
+    {1252, "CP1252"}, {936, "GB18030"}, {950, "CP950"}, {932, "CP932"}, {949, "CP949"},
+};
+
+constexpr int32_t kHintPages[] = {1252, 936, 950, 932, 949};
+
+inline char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+inline bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The value of encoding="..." in an XML declaration at the start of an 8-bit
+// document; false when there is no declaration or no encoding in it.
+bool DeclaredEncoding(const char *p, const char *end, const char **name, size_t *nameLen) {
+    if (end - p < 6 || memcmp(p, "<?xml", 5) != 0 || !IsXmlSpace(p[5])) return false;
+    // The declaration is short; a long one is not looked at further than this.
+    const char *limit = end - p > 512 ? p + 512 : end;
+    const char *close = p + 5;
+    while (close + 1 < limit && !(close[0] == '?' && close[1] == '>')) ++close;
+    for (const char *q = p + 5; q + 8 <= close; ++q) {
+        if (memcmp(q, "encoding", 8) != 0 || !IsXmlSpace(q[-1])) continue;
+        const char *v = q + 8;
+        while (v < close && IsXmlSpace(*v)) ++v;
+        if (v >= close || *v != '=') return false;
+        ++v;
+        while (v < close && IsXmlSpace(*v)) ++v;
+        if (v >= close || (*v != '"' && *v != '\'')) return false;
+        const char quote = *v++;
+        const char *e = v;
+        while (e < close && *e != quote) ++e;
+        if (e >= close) return false;
+        *name = v;
+        *nameLen = static_cast<size_t>(e - v);
+        return true;
+    }
+    return false;
+}
+
+struct IconvHandle {
+    explicit IconvHandle(const char *from) : cd(iconv_open("UTF-32LE", from)) {}
+    ~IconvHandle() {
+        if (ok()) iconv_close(cd);
+    }
+    IconvHandle(const IconvHandle &) = delete;
+    IconvHandle &operator=(const IconvHandle &) = delete;
+    bool ok() const { return cd != reinterpret_cast<iconv_t>(-1); }
+    iconv_t cd;
+};
+
+}  // namespace
+
+int32_t CodePageOfEncodingName(const char *name, size_t len) {
+    for (const EncodingName &e : kEncodingNames) {
+        if (strlen(e.name) != len) continue;
+        size_t i = 0;
+        while (i < len && Upper(name[i]) == e.name[i]) ++i;
+        if (i == len) return e.codePage;
+    }
+    return -1;
+}
+
+bool DetectDocumentEncoding(const char *buf, uint32_t len, int32_t hintCodePage, DocumentEncoding *out) {
+    const auto *b = reinterpret_cast<const unsigned char *>(buf);
+    *out = DocumentEncoding{};
+    out->length = len;
+    if (len >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
+        out->codePage = 65001;
+        out->bomBytes = 3;
+        out->length = static_cast<uint32_t>(strnlen(buf, len));
+        return true;
+    }
+    if (len >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) {
+        out->codePage = b[0] == 0xFF ? 1200 : 1201;
+        out->bomBytes = 2;
+        out->length = len & ~1u;
+        return true;
+    }
+    if (len >= 2 && (b[0] == 0) != (b[1] == 0)) {
+        out->codePage = b[1] == 0 ? 1200 : 1201;
+        out->length = len & ~1u;
+        return true;
+    }
+    // An 8-bit document: it ends at its first zero byte (a caller that named
+    // a UTF-16 code page counted 16-bit units).
+    out->length = static_cast<uint32_t>(strnlen(buf, len));
+    const char *name = nullptr;
+    size_t nameLen = 0;
+    if (DeclaredEncoding(buf, buf + out->length, &name, &nameLen)) {
+        const int32_t cp = CodePageOfEncodingName(name, nameLen);
+        if (cp <= 0) return false;  // unknown, or UTF-16 declared for 8-bit bytes
+        out->codePage = cp;
+        return true;
+    }
+    out->codePage = 65001;
+    for (int32_t cp : kHintPages)
+        if (cp == hintCodePage) out->codePage = cp;
+    return true;
+}
+
+uint32_t ParserInput::RawOffset(uint64_t offset) const {
+    if (map_.empty()) return offset < rawEnd_ ? static_cast<uint32_t>(offset) : rawEnd_;
+    return offset < map_.size() ? map_[offset] : rawEnd_;
+}
+
+void ParserInput::Put(uint32_t cp, uint32_t rawOffset) {
+    if (cp < 0x80) {
+        own_ += static_cast<char>(cp);
+        map_.push_back(rawOffset);
+        return;
+    }
+    char u[4];
+    size_t n;
+    if (cp < 0x800) {
+        u[0] = static_cast<char>(0xC0 | (cp >> 6));
+        u[1] = static_cast<char>(0x80 | (cp & 0x3F));
+        n = 2;
+    } else if (cp < 0x10000) {
+        u[0] = static_cast<char>(0xE0 | (cp >> 12));
+        u[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        u[2] = static_cast<char>(0x80 | (cp & 0x3F));
+        n = 3;
+    } else {
+        u[0] = static_cast<char>(0xF0 | (cp >> 18));
+        u[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        u[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        u[3] = static_cast<char>(0x80 | (cp & 0x3F));
+        n = 4;
+    }
+    own_.append(u, n);
+    for (size_t i = 0; i < n; ++i) map_.push_back(rawOffset);
+}
+
+int32_t ParserInput::LoadWithIconv(const char *raw, uint32_t begin, uint32_t end, const char *iconvName) {
+    IconvHandle conv(iconvName);
+    if (!conv.ok()) return ERR_MARKUP;
+    for (uint32_t at = begin; at < end;) {
+        if (static_cast<unsigned char>(raw[at]) < 0x80) {
+            uint32_t runEnd = at + 1;
+            while (runEnd < end && static_cast<unsigned char>(raw[runEnd]) < 0x80) ++runEnd;
+            own_.append(raw + at, runEnd - at);
+            for (; at < runEnd; ++at) map_.push_back(at);
+            continue;
+        }
+        // Exactly one character: the output holds one UTF-32 unit.
+        char *in = const_cast<char *>(raw + at);
+        size_t inLeft = end - at;
+        unsigned char u32[4];
+        char *outp = reinterpret_cast<char *>(u32);
+        size_t outLeft = sizeof u32;
+        const size_t r = iconv(conv.cd, &in, &inLeft, &outp, &outLeft);
+        if (outLeft != 0 || (r == static_cast<size_t>(-1) && errno != E2BIG)) return ERR_MARKUP;
+        const uint32_t cp = u32[0] | (u32[1] << 8) | (u32[2] << 16) | (static_cast<uint32_t>(u32[3]) << 24);
+        if (cp > 0x10FFFF || cp == 0) return ERR_MARKUP;
+        Put(cp, at);
+        at = static_cast<uint32_t>(in - raw);
+    }
+    return ERR_NONE;
+}
+
+int32_t ParserInput::Load(const char *raw, const DocumentEncoding &enc) {
+    own_.clear();
+    map_.clear();
+    rawEnd_ = enc.length;
+    unitBytes_ = 1;
+    expatEncoding_ = "UTF-8";
+    if (enc.codePage == 65001 || enc.codePage == 1200 || enc.codePage == 1201) {
+        // Read in place; a byte-order mark is expat's to read.
+        data_ = raw;
+        size_ = enc.length;
+        if (enc.codePage != 65001) {
+            unitBytes_ = 2;
+            bigEndian_ = enc.codePage == 1201;
+            expatEncoding_ = bigEndian_ ? "UTF-16BE" : "UTF-16LE";
+        }
+        return ERR_NONE;
+    }
+    int32_t rc = ERR_MARKUP;
+    try {
+        own_.reserve(enc.length + enc.length / 2);
+        map_.reserve(enc.length + enc.length / 2 + 1);
+        for (const IconvName &n : kIconvNames)
+            if (n.codePage == enc.codePage) rc = LoadWithIconv(raw, enc.bomBytes, enc.length, n.name);
+        if (own_.size() > UINT32_MAX - 1) rc = ERR_MEMORY;
+        map_.push_back(enc.length);
+    } catch (const std::bad_alloc &) {
+        rc = ERR_MEMORY;
+    }
+    if (rc != ERR_NONE) {
+        own_.clear();
+        map_.clear();
+        return rc;
+    }
+    data_ = own_.data();
+    size_ = static_cast<uint32_t>(own_.size());
+    return ERR_NONE;
+}
+
+}  // namespace vela
