@@ -124,6 +124,34 @@ TEST_F(Espeak, SoundTagInsertsTheAudioItemBetweenTheWords) {
     EXPECT_GE(s.records[1].sample, at + chime.size());
 }
 
+TEST_F(Espeak, SsmlMarkBreakAndAudioAreHonouredWhereTheyStand) {
+    const std::string doc =
+        "<speak version=\"1.0\" xml:lang=\"en-US\">Hello <mark name=\"m1\"/><audio src=\"chime.wav\"/> world."
+        "<break time=\"1500ms\"/><sub alias=\"World Wide Web\">WWW</sub>.</speak>";
+    const Speech s = Synthesise(doc, Settings(kEnglishUsMale, 65001, 2));
+    ASSERT_EQ(s.result, ERR_NONE);
+    const std::vector<int16_t> chime = Chime();
+    const size_t at = FindExact(s.samples, chime);
+    ASSERT_NE(at, SIZE_MAX);
+    std::vector<uint32_t> words;
+    size_t marks = 0;
+    for (const Record &r : s.records) {
+        if (r.type == 1) {
+            ++marks;
+            EXPECT_EQ(r.value, doc.find("m1"));
+            EXPECT_EQ(r.sample, at);
+        } else {
+            words.push_back(r.value);
+        }
+    }
+    EXPECT_EQ(marks, 1u);
+    // The alias is read in place of the content, from the attribute's bytes.
+    const uint32_t alias = static_cast<uint32_t>(doc.find("World Wide Web"));
+    EXPECT_EQ(words, (std::vector<uint32_t>{static_cast<uint32_t>(doc.find("Hello")),
+                                            static_cast<uint32_t>(doc.find("world")), alias, alias + 6, alias + 11}));
+    EXPECT_GE(LongestQuiet(s.samples, 1).second, 1500u * 16u);
+}
+
 TEST_F(Espeak, MissingAudioItemIsSkippedAndTheTextStillSpeaks) {
     const Speech s =
         Synthesise("Hello \\sound=nothing.wav\\ and \\sound=../etc/passwd\\ world.", Settings(kEnglishUsMale));
