@@ -1,7 +1,6 @@
 // Session synthesis and audio measurements for the espeak engine tests.
 #include "speech_util.h"
 
-#include <dlfcn.h>
 #include <iconv.h>
 
 #include <algorithm>
@@ -10,12 +9,6 @@
 #include <cstring>
 
 namespace vela_test {
-namespace {
-// espeak-ng stays mapped for the whole run, so that the leak checker can
-// name its frames (it keeps a few allocations after espeak_Terminate; see
-// lsan.supp) even after the engine library is unloaded.
-void *const g_keepEspeak = dlopen("libespeak-ng.so.1", RTLD_NOW | RTLD_NODELETE);
-}  // namespace
 
 VelaConfig Settings(const char *voiceId, uint16_t codePage, int16_t tagMode) {
     VelaConfig c{};
