@@ -54,6 +54,16 @@ else
     expect_text speak-failure err 'cannot write .*: ERR_[A-Z]* ([0-9]*)'
 fi
 
+# On the sound card: the capture device writes what is played to a file.
+if VELA_AUDIO_DEVICE="capture:$work/played.wav" "$vela" speak --lib "$lib" --voice "German Female" --play \
+    "Guten Tag." > "$work/out" 2> "$work/err"; then
+    expect_text play out 'played with voice German Female'
+    size=$(stat -c %s "$work/played.wav" 2>/dev/null || echo 0)
+    if [ "$size" -lt 10000 ]; then echo "FAIL play: played.wav has $size bytes"; failures=$((failures + 1)); fi
+else
+    expect_text play-failure err 'cannot play on the sound device: ERR_[A-Z]* ([0-9]*)'
+fi
+
 if [ "$failures" -gt 0 ]; then
     echo "$failures failed"
     exit 1
