@@ -189,6 +189,8 @@ TEST_F(Lifecycle, RemoteModeAnswersAsForAnUnreachableServer) {
     VelaCfg cfg("");
     ASSERT_EQ(vela::inner::Init("127.0.0.1:1"), ERR_NONE);
     EXPECT_TRUE(log.Contains("g_bRemote= 1"));
+    // One connection attempt per query: nobody listens on port 1.
+    vela::G().config.nTryTimes = 0;
     VelaVoiceAttribute voice;
     VelaLanguageAttribute lang;
     VelaDomainAttribute domain;
