@@ -49,6 +49,14 @@ int Prepare(const CommandSpec &spec, int argc, char **argv, ParsedArgs *args) {
 
 Source SourceOf(const ParsedArgs &args) { return Source{args.Get("--lib"), args.Get("--server")}; }
 
+// A count below 0 is the library's answer when a server could not be asked.
+bool CountOk(int32_t count, const char *what, const ParsedArgs &args) {
+    if (count >= 0) return true;
+    Report(std::string("cannot count the ") + what +
+           (args.Has("--server") ? " (the server " + args.Get("--server") + " did not answer)" : std::string()));
+    return false;
+}
+
 void PrintVoice(const VelaVoiceAttribute &a) {
     printf("%-20.32s %.36s  language %-5d %-7s\n", a.szName, a.szVoiceID, a.nLanguage, GenderName(a.nGender));
 }
@@ -61,6 +69,7 @@ int VoicesCommand(int argc, char **argv) {
     Library lib(SourceOf(args));
     if (!lib.ok()) return 1;
     const int32_t count = Vela_GetVoiceCount();
+    if (!CountOk(count, "voices", args)) return 1;
     printf("%d voice%s\n", count, count == 1 ? "" : "s");
     int status = 0;
     for (int32_t i = 0; i < count; ++i) {
@@ -80,8 +89,10 @@ int LanguagesCommand(int argc, char **argv) {
     if (int rc = Prepare(kLanguages, argc, argv, &args); rc >= 0) return rc;
     Library lib(SourceOf(args));
     if (!lib.ok()) return 1;
+    const int32_t count = Vela_GetLangCount();
+    if (!CountOk(count, "languages", args)) return 1;
     int status = 0;
-    for (int32_t i = 0; i < Vela_GetLangCount(); ++i) {
+    for (int32_t i = 0; i < count; ++i) {
         VelaLanguageAttribute a;
         if (const int32_t rc = Vela_GetLangAttribute(i, &a); rc != ERR_NONE) {
             ReportError("language " + std::to_string(i), rc);
@@ -98,8 +109,10 @@ int DomainsCommand(int argc, char **argv) {
     if (int rc = Prepare(kDomains, argc, argv, &args); rc >= 0) return rc;
     Library lib(SourceOf(args));
     if (!lib.ok()) return 1;
+    const int32_t count = Vela_GetDomainCount();
+    if (!CountOk(count, "domains", args)) return 1;
     int status = 0;
-    for (int32_t i = 0; i < Vela_GetDomainCount(); ++i) {
+    for (int32_t i = 0; i < count; ++i) {
         VelaDomainAttribute a;
         if (const int32_t rc = Vela_GetDomainAttribute(i, &a); rc != ERR_NONE) {
             ReportError("domain " + std::to_string(i), rc);
