@@ -111,7 +111,7 @@ double Time(F &&f) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-void BareExpat(const std::string &doc, const char *encoding) {
+__attribute__((noinline)) void BareExpat(const std::string &doc, const char *encoding) {
     XML_Parser p = XML_ParserCreate(encoding);
     XML_SetElementHandler(p, NoStart, NoEnd);
     XML_SetCharacterDataHandler(p, NoText);
@@ -165,7 +165,7 @@ struct NoHandler : vela::XmlDocumentHandler {
     void fatalError() override {}
 };
 
-double DriverOnly(const std::string &doc, int32_t codePage) {
+__attribute__((noinline)) double DriverOnly(const std::string &doc, int32_t codePage) {
     const std::string text = doc + std::string(4, '\0');
     NoHandler h;
     return Time([&] {
