@@ -229,7 +229,7 @@ int32_t Vela_PlayToFile(const char *pcszText, const char *pcszFileName, int32_t 
             FP(lpfnCallback), fn.mark(), UL(dwUserData))
         .Text(pcszText, inForce.nCodePage)
         .Settings(pConfig)
-        .Run(inner::PlayToFile, pcszText, pcszFileName, nFormat, pConfig, dwFlag, lpfnCallback, dwUserData);
+        .Run(inner::PlayToFileIn, pcszText, pcszFileName, nFormat, pConfig, inForce, dwFlag, lpfnCallback, dwUserData);
 }
 
 // --- players -------------------------------------------------------------------------

@@ -48,6 +48,9 @@ int32_t SessionGetReadBytes(uint32_t dwSessionID, uint32_t *pdwBytes);
 int32_t SessionExec(uint32_t dwSessionID, VelaDataProc lpfnDataCallback, uintptr_t dwUserData);
 int32_t PlayToFile(const char *pcszText, const char *pcszFileName, int32_t nFormat, const VelaConfig *pConfig,
                    uint32_t dwFlag, VelaNotifyProc lpfnCallback, uintptr_t dwUserData);
+// PlayToFile on the settings its frame read once, as SessionStartIn.
+int32_t PlayToFileIn(const char *pcszText, const char *pcszFileName, int32_t nFormat, const VelaConfig *pConfig,
+                     const VelaConfig &inForce, uint32_t dwFlag, VelaNotifyProc lpfnCallback, uintptr_t dwUserData);
 // Players
 uint32_t PlayCreate();
 int32_t PlayDestroy(uint32_t hPlay);

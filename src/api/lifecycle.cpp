@@ -14,6 +14,7 @@
 #include "platform/module_path.h"
 #include "remote/remote_queries.h"
 #include "runtime/runtime.h"
+#include "session/play_to_file.h"
 
 namespace vela {
 namespace {
@@ -136,7 +137,9 @@ int32_t FirstInit(const char *pcszLibPath) {
 int32_t RealEnd() {
     Runtime &g = G();
     if (!IsInitialised()) return ERR_NOTINIT;
-    if (SessionCounterValue() != 0) return ERR_BUSY;
+    // A file synthesis counts as an open session until it has reported its
+    // end, also after its own session is stopped.
+    if (SessionCounterValue() != 0 || FileWritersRunning() != 0) return ERR_BUSY;
     if (!PlayersAllIdle()) return ERR_BUSY;
     VoiceEndAll();
     ClearCatalogue();  // also frees the audio items, in either mode

@@ -19,8 +19,8 @@ int32_t inner::SessionStartIn(const char *pcszText, uint32_t *pdwSessionID, int3
 
 int32_t inner::SessionGetData(uint32_t dwSessionID, int32_t nBufIndex, void **ppVoiceData, uint32_t *pdwLen,
                               int32_t nReserveLen, InsertInfo **ppInsertInfo, int32_t *pnInsertInfo) {
-    return vela::SessionGetData(FindSession(dwSessionID), nBufIndex, ppVoiceData, pdwLen, nReserveLen, ppInsertInfo,
-                                pnInsertInfo);
+    return vela::SessionGetData(SessionAcquire(dwSessionID).get(), nBufIndex, ppVoiceData, pdwLen, nReserveLen,
+                                ppInsertInfo, pnInsertInfo);
 }
 
 int32_t inner::SessionStop(uint32_t dwSessionID) { return vela::SessionStop(dwSessionID); }

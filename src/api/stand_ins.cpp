@@ -1,9 +1,8 @@
 // Stand-ins for what is not built yet: the inner operations of the players,
-// callback synthesis and file output, answered as the uninitialised library
-// answers; the player and window hooks of the lifecycle; the remote client,
-// answered as for a server that cannot be reached. Each is weak, so
-// that the subsystem's own definition replaces it; each goes away with the
-// code that builds its operation.
+// answered as the uninitialised library answers; the player and window hooks
+// of the lifecycle; the remote client, answered as for a server that cannot
+// be reached. Each is weak, so that the subsystem's own definition replaces
+// it; each goes away with the code that builds its operation.
 #include "api/inner.h"
 #include "remote/remote.h"
 #include "remote/remote_queries.h"
@@ -16,11 +15,6 @@ namespace vela {
 
 namespace inner {
 
-VELA_STAND_IN int32_t SessionExec(uint32_t, VelaDataProc, uintptr_t) { return ERR_NOTINIT; }
-VELA_STAND_IN int32_t PlayToFile(const char *, const char *, int32_t, const VelaConfig *, uint32_t, VelaNotifyProc,
-                                 uintptr_t) {
-    return ERR_NOTINIT;
-}
 VELA_STAND_IN uint32_t PlayCreate() { return 0; }
 VELA_STAND_IN int32_t PlayDestroy(uint32_t) { return ERR_NOTINIT; }
 VELA_STAND_IN int32_t PlaySetPlay(uint32_t, uint32_t, VelaHwnd, VelaNotifyProc, uintptr_t) { return ERR_NOTINIT; }

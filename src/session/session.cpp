@@ -87,27 +87,25 @@ bool CopyText(VELASESSION &s, const char *content, int32_t codePage) {
     return true;
 }
 
-void WriteFormat(int32_t nFormat, int32_t *pnBits, int32_t *pnRate) {
-    if (pnBits) *pnBits = kFormats[nFormat].nBitsPerSample;
-    if (pnRate) *pnRate = kFormats[nFormat].nSamplesPerSec;
-}
-
-// Joins a worker thread unless it is the calling thread (a callback must not
-// stop its own session; detaching keeps the process alive if it does).
-void JoinWorker(std::thread &t) {
-    if (!t.joinable()) return;
-    if (t.get_id() == std::this_thread::get_id()) {
-        t.detach();
-    } else {
-        t.join();
-    }
+// Blocks until no call holds the session any more.
+void WaitForCalls(VELASESSION &s) {
+    std::unique_lock<std::mutex> g(s.use.lock);
+    s.use.left.wait(g, [&s] { return s.use.holders.empty(); });
 }
 
 }  // namespace
 
-VELASESSION *FindSession(uint32_t dwSessionID) {
-    VELASESSION *s = SessionTableFind(dwSessionID);
-    return (s && s->dwMagic == kSessionMagic) ? s : nullptr;
+SessionRef SessionAcquire(uint32_t dwSessionID) { return SessionTableFind(dwSessionID); }
+
+void FormatBitsAndRate(int32_t nFormat, int32_t *pnBitsPerSample, int32_t *pnSamplesPerSec) {
+    if (pnBitsPerSample) *pnBitsPerSample = kFormats[nFormat].nBitsPerSample;
+    if (pnSamplesPerSec) *pnSamplesPerSec = kFormats[nFormat].nSamplesPerSec;
+}
+
+uint32_t SessionTextLength(const VELASESSION &s) {
+    const TextSegment *last = s.pFirstSegment;
+    while (last && last->pNext) last = last->pNext;
+    return last ? last->dwTextOffset + last->dwTextLen : 0;
 }
 
 int32_t SessionStart(const char *pcszText, uint32_t *pdwSessionID, int32_t nFormat, const VelaConfig *pConfig,
@@ -148,7 +146,7 @@ int32_t SessionStart(const char *pcszText, uint32_t *pdwSessionID, int32_t nForm
         s->nFormat = nFormat;
         const uint32_t id = SessionTableAdd(s);
         if (id == 0) return ERR_MEMORY;
-        WriteFormat(nFormat, pnBitsPerSample, pnSamplesPerSec);
+        FormatBitsAndRate(nFormat, pnBitsPerSample, pnSamplesPerSec);
         *pdwSessionID = id;
         return ERR_NONE;
     }
@@ -157,7 +155,7 @@ int32_t SessionStart(const char *pcszText, uint32_t *pdwSessionID, int32_t nForm
     if (!s) return ERR_MEMORY;
     const int32_t rcSeg = ConvertTextToSegment(content.get(), &inForce, &s->pFirstSegment);
     if (rcSeg != ERR_NONE) {
-        SessionFree(std::move(s));
+        SessionFree(*s);
         LogMessage(kLogError, "SessionStart: Unable to ConvertTextToSegment.\n");
         // The text goes to the log as the call trace writes caller text: at
         // detail level, in the code page in force (UTF-16 big-endian never).
@@ -169,10 +167,10 @@ int32_t SessionStart(const char *pcszText, uint32_t *pdwSessionID, int32_t nForm
     s->nFormat = nFormat;
     const uint32_t id = SessionTableAdd(s);
     if (id == 0) {
-        SessionFree(std::move(s));
+        SessionFree(*s);
         return ERR_MEMORY;
     }
-    WriteFormat(nFormat, pnBitsPerSample, pnSamplesPerSec);
+    FormatBitsAndRate(nFormat, pnBitsPerSample, pnSamplesPerSec);
     *pdwSessionID = id;
     SessionCounterAdd(1);
     return ERR_NONE;
@@ -198,67 +196,70 @@ int32_t GetDataComm(VELASESSION *s, int32_t nBufIndex, void **ppVoiceData, uint3
                     InsertInfo **ppInsertInfo, int32_t *pnInsertInfo) {
     for (;;) {
         const int32_t rc = GetData(s, nBufIndex, ppVoiceData, pdwLen, nReserveLen, ppInsertInfo, pnInsertInfo);
+        s->readPosition.store(s->dwReadBase + s->dwReadCur);
         if (rc != ERR_MORETEXT || *pdwLen != 0) return rc;
     }
 }
 
 int32_t SessionStop(uint32_t dwSessionID) {
-    VELASESSION *s = FindSession(dwSessionID);
-    if (!s) return ERR_INVALIDSESSION;
-    if (s->dwPlayMode == PLAYMODE_ASYNC) {
-        s->bWaitStop.store(1);
-        JoinWorker(s->hSynthThread);
-    }
-    SessionPtr owned = SessionTableRemove(dwSessionID);
-    if (!owned) return ERR_INVALIDSESSION;  // stopped by another thread meanwhile
-    if (owned->bRemoteSession) {
-        const int32_t rc = RemoteSessionClose(owned->remote);
-        SessionFree(std::move(owned));
+    std::shared_ptr<VELASESSION> s;
+    const int32_t rcTake = SessionTableRemove(dwSessionID, &s);
+    if (rcTake != ERR_NONE) return rcTake;
+    // Only this stop has the record now, with bWaitStop set: a SessionSynth
+    // loop ends at its next block; pulls return after theirs. The worker is
+    // joined after the calls have left, so that an Exec still starting it
+    // has stored it.
+    WaitForCalls(*s);
+    if (s->hSynthThread.joinable()) s->hSynthThread.join();
+    if (s->bRemoteSession) {
+        const int32_t rc = RemoteSessionClose(s->remote);
+        SessionFree(*s);
         return rc;
     }
-    SessionFree(std::move(owned));
+    SessionFree(*s);
     SessionCounterAdd(-1);
     return ERR_NONE;
 }
 
 int32_t SessionGetReadBytes(uint32_t dwSessionID, uint32_t *pdwBytes) {
-    const VELASESSION *s = FindSession(dwSessionID);
+    const SessionRef s = SessionAcquire(dwSessionID);
     if (!s) {
         LogMessage(kLogError, "SessionGetReadBytes: Invalid Session ID.\n");
         return ERR_INVALIDSESSION;
     }
     if (!pdwBytes) return ERR_INVALIDPARAM;
-    *pdwBytes = s->dwReadBase + s->dwReadCur;
+    *pdwBytes = SessionReadPosition(*s);
     return ERR_NONE;
 }
 
-int32_t SessionFree(SessionPtr s) {
-    if (!s) return ERR_NONE;
+int32_t SessionFree(VELASESSION &s) {
     int32_t rc = ERR_NONE;
     Catalogue &cat = TheCatalogue();
-    const bool engineKnown = s->nEngineIndex >= 0 && static_cast<size_t>(s->nEngineIndex) < cat.engines.size();
-    if (s->hEngineSession != 0) {
+    const bool engineKnown = s.nEngineIndex >= 0 && static_cast<size_t>(s.nEngineIndex) < cat.engines.size();
+    if (s.hEngineSession != 0) {
         if (engineKnown) {
-            PFN_TTSENGINE_SessionStop stop = cat.engines[static_cast<size_t>(s->nEngineIndex)].pfnSessionStop();
-            if (stop) rc = stop(s->hEngineSession);
+            PFN_TTSENGINE_SessionStop stop = cat.engines[static_cast<size_t>(s.nEngineIndex)].pfnSessionStop();
+            if (stop) rc = stop(s.hEngineSession);
         }
-        s->hEngineSession = 0;
+        s.hEngineSession = 0;
     }
-    if (s->nEngineIndex != -1) {
+    if (s.nEngineIndex != -1) {
         // The held voice is the current segment's (or, defensively, the one
         // that finished last).
-        const TextSegment *held = s->pCurSegment ? s->pCurSegment : s->pLastSegment;
+        const TextSegment *held = s.pCurSegment ? s.pCurSegment : s.pLastSegment;
         if (held) VoiceEndByGuid(held->VoiceGuid);
-        s->nEngineIndex = -1;
+        s.nEngineIndex = -1;
     }
-    FreeSegmentList(s->pFirstSegment);
-    s->pFirstSegment = s->pCurSegment = s->pLastSegment = nullptr;
-    JoinWorker(s->hSynthThread);
-    s->textCopyStore.reset();
-    s->pszTextCopy = nullptr;
-    s->voiceStore.reset();
-    s->insertInfoStore.reset();
-    s->dwMagic = 0;
+    FreeSegmentList(s.pFirstSegment);
+    s.pFirstSegment = s.pCurSegment = s.pLastSegment = nullptr;
+    // The stop has joined any worker already; this only keeps a joinable
+    // thread object from ending the process.
+    if (s.hSynthThread.joinable()) s.hSynthThread.join();
+    s.textCopyStore.reset();
+    s.pszTextCopy = nullptr;
+    s.voiceStore.reset();
+    s.insertInfoStore.reset();
+    s.dwMagic = 0;
     return rc;
 }
 

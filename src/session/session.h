@@ -2,12 +2,33 @@
 // consumers of a session: the pull calls, callback synthesis, file output and
 // the players. Sessions are reached through 32-bit ids (session_table.h),
 // never through raw addresses.
+//
+// Lifetime. A call on a session works on a counted hold (SessionRef) taken
+// from the table under the table's lock; the record stays alive until the
+// last hold is released. SessionStop takes the id out of the table at once
+// (every later look-up, and every other stop of the same id, gets
+// ERR_INVALIDSESSION), asks a running SessionSynth loop to end between
+// blocks, waits until every call holding the session has returned and its
+// worker thread has ended, and only then frees it: a stop racing a call
+// waits for that call (at most one block of synthesis) instead of refusing.
+// The one exception is a stop from inside a call on the same session (a
+// callback stopping its own session, which would wait for itself): it is
+// refused with ERR_BUSY and the session stays open.
+//
+// For a consumer of its own (a player, the file writer): start a pull
+// session, take a hold with SessionAcquire, draw blocks with
+// SessionGetData on it, release the hold, then SessionStop the id. A loop
+// that keeps its hold across blocks checks bWaitStop between blocks, so
+// that a stop from another thread does not wait for the rest of the text.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include <vela/tts_engine.h>
 #include <vela/vela.h>
@@ -23,6 +44,13 @@ constexpr uint32_t kSessionMagic = 0x414C4556u;
 constexpr uint32_t kDefaultVoiceBufBytes = 128u * 1024u;
 constexpr int32_t kDefaultInsertInfoCap = 100;
 constexpr uint32_t kEngineSampleRate = 16000;
+
+// Calls in progress on one session, for the stop that waits for them.
+struct SessionUse {
+    std::mutex lock;
+    std::condition_variable left;          // signalled when no hold is left
+    std::vector<std::thread::id> holders;  // one entry per hold not yet released
+};
 
 struct VELASESSION {
     uint32_t dwMagic = kSessionMagic;         // 0 right before the record is freed
@@ -40,8 +68,8 @@ struct VELASESSION {
     uint32_t dwLastTextPos = 0;               // engine's last text position in the segment
     VelaDataProc lpfnDataCallback = nullptr;  // Vela_SessionExec
     uintptr_t dwUserData = 0;
-    std::thread hSynthThread;           // asynchronous Vela_SessionExec worker
-    std::atomic<int32_t> bWaitStop{0};  // stop asked for an asynchronous session
+    std::thread hSynthThread;           // asynchronous Vela_SessionExec worker; joined by the stop
+    std::atomic<int32_t> bWaitStop{0};  // a stop is waiting: SessionSynth ends between blocks
     int32_t nFormat = 0;                // FORMAT_*
     uint32_t dwPlayMode = 0;            // PLAYMODE_*
     std::atomic<int32_t> bBusy{0};      // a driver loop runs
@@ -55,9 +83,45 @@ struct VELASESSION {
     std::unique_ptr<uint8_t[]> voiceStore;          // 2 x dwVoiceBufSize bytes
     std::unique_ptr<InsertInfo[]> insertInfoStore;  // 2 x nInsertInfoCap records
     std::unique_ptr<char[]> textCopyStore;
+    SessionUse use;
+    // dwReadBase + dwReadCur as of the last driver step, for position
+    // queries from other threads while a consumer drives the session.
+    std::atomic<uint32_t> readPosition{0};
 };
 
 using SessionPtr = std::unique_ptr<VELASESSION>;
+
+// A counted hold on a live session, taken by SessionAcquire (or from a
+// shared record by a worker thread). While any hold exists the record is
+// not freed; SessionStop waits until every hold is released. A hold
+// belongs to the thread that took it (it may be moved, not handed to
+// another thread): that is how a stop from inside a call on the same
+// session is recognised and refused.
+class SessionRef {
+public:
+    SessionRef() = default;
+    // Takes a hold for the calling thread on a record that is known to be
+    // alive (the table's entry, or a worker's shared record).
+    explicit SessionRef(std::shared_ptr<VELASESSION> s);
+    SessionRef(SessionRef &&other) noexcept : s_(std::move(other.s_)), holder_(other.holder_) {}
+    SessionRef &operator=(SessionRef &&other) noexcept;
+    SessionRef(const SessionRef &) = delete;
+    SessionRef &operator=(const SessionRef &) = delete;
+    ~SessionRef() { Release(); }
+
+    VELASESSION *get() const { return s_.get(); }
+    VELASESSION *operator->() const { return s_.get(); }
+    VELASESSION &operator*() const { return *s_; }
+    explicit operator bool() const { return s_ != nullptr; }
+    // The record itself, for a worker thread that takes its own hold.
+    const std::shared_ptr<VELASESSION> &shared() const { return s_; }
+    // Gives the hold up early.
+    void Release();
+
+private:
+    std::shared_ptr<VELASESSION> s_;
+    std::thread::id holder_;  // the thread that took the hold
+};
 
 // Creates a session (steps of Vela_SessionStart). pnBitsPerSample and
 // pnSamplesPerSec may be null.
@@ -70,12 +134,13 @@ int32_t SessionStart(const char *pcszText, uint32_t *pdwSessionID, int32_t nForm
 int32_t SessionStart(const char *pcszText, uint32_t *pdwSessionID, int32_t nFormat, const VelaConfig *pConfig,
                      const VelaConfig &inForce, uint32_t dwFlag, int32_t *pnBitsPerSample, int32_t *pnSamplesPerSec);
 
-// The live session with this id, or null (0, unknown, stopped).
-VELASESSION *FindSession(uint32_t dwSessionID);
+// A hold on the live session with this id, or an empty hold (0, unknown,
+// stopped or being stopped).
+SessionRef SessionAcquire(uint32_t dwSessionID);
 
-// Guarded block request behind Vela_SessionGetData: 14 (not a live
-// session), 8 (busy), 46 (not a pull session), 27 (arguments), then
-// GetDataComm with the busy flag set.
+// Guarded block request behind Vela_SessionGetData, on a session the
+// caller holds: 14 (null or not live), 8 (busy), 46 (not a pull session),
+// 27 (arguments), then GetDataComm with the busy flag set.
 int32_t SessionGetData(VELASESSION *s, int32_t nBufIndex, void **ppVoiceData, uint32_t *pdwLen, int32_t nReserveLen,
                        InsertInfo **ppInsertInfo, int32_t *pnInsertInfo);
 
@@ -90,16 +155,30 @@ int32_t GetDataComm(VELASESSION *s, int32_t nBufIndex, void **ppVoiceData, uint3
 int32_t GetData(VELASESSION *s, int32_t nBufIndex, void **ppVoiceData, uint32_t *pdwLen, int32_t nReserveLen,
                 InsertInfo **ppInsertInfo, int32_t *pnInsertInfo);
 
-// Ends a session: waits for its threads (asynchronous sessions), frees it,
-// lowers the session counter (local sessions). 14 for a dead id.
+// Ends a session (see Lifetime above): 0, 14 for a dead id or one another
+// stop already took, 8 when the calling thread holds the session itself;
+// for a remote session the result of closing the server side. Waits for
+// the calls that hold the session and for its worker thread, frees it and
+// lowers the session counter (local sessions).
 int32_t SessionStop(uint32_t dwSessionID);
 
 // Text bytes synthesis has reached.
 int32_t SessionGetReadBytes(uint32_t dwSessionID, uint32_t *pdwBytes);
+// The same on a held session (from any thread).
+inline uint32_t SessionReadPosition(const VELASESSION &s) { return s.readPosition.load(); }
 
-// The free step: stops an open engine session (its result is returned),
-// releases the held voice, frees segments, buffers and the text copy, clears
-// the magic and the table entry, frees the record.
-int32_t SessionFree(SessionPtr s);
+// The text length NOTIFY_BEGIN reports: the last segment's text offset plus
+// its length; 0 for a remote session, which has no segments.
+uint32_t SessionTextLength(const VELASESSION &s);
+
+// Bits per sample and samples per second of an audio format (0..10); either
+// pointer may be null.
+void FormatBitsAndRate(int32_t nFormat, int32_t *pnBitsPerSample, int32_t *pnSamplesPerSec);
+
+// The free step, on a record no call holds any more: stops an open engine
+// session (its result is returned), releases the held voice, frees
+// segments, buffers and the text copy and clears the magic. The memory of
+// the record goes with its last owner.
+int32_t SessionFree(VELASESSION &s);
 
 }  // namespace vela

@@ -12,7 +12,8 @@ inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // tell whether the number lies above its truncated value.
 constexpr int kFractionDigits = 6;
 constexpr uint64_t kScale = 1000000;
-constexpr uint64_t kMaxWhole = UINT64_MAX / kScale / 10;
+// Largest whole part whose scaled value plus a full fraction still fits.
+constexpr uint64_t kMaxWhole = (UINT64_MAX - (kScale - 1)) / kScale;
 
 }  // namespace
 
@@ -76,7 +77,7 @@ bool NumericSetting(const char *s, const uint64_t *thresholds, int32_t *setting)
         if (!IsDigit(*p)) return false;
         const uint64_t d = static_cast<uint64_t>(*p - '0');
         if (!dot) {
-            if (whole > kMaxWhole)
+            if (huge || whole > (kMaxWhole - d) / 10)
                 huge = true;
             else
                 whole = whole * 10 + d;

@@ -33,14 +33,14 @@ TEST_F(Driver, OneSegmentGivesTheEnginesBlocksThenEndsThenRefuses) {
         EXPECT_EQ(blocks[b].info[0].dwInfoValue, positions[b]);
         EXPECT_EQ(blocks[b].info[0].dwInfoOffset, TestEngineInfoOffset(b, TE_DEFAULT_SAMPLES));
         EXPECT_EQ(blocks[b].readBytes, positions[b]);
-        EXPECT_EQ(blocks[b].buffer, vela::FindSession(id)->pVoiceBuf[b % 2]);
+        EXPECT_EQ(blocks[b].buffer, vela::SessionAcquire(id).get()->pVoiceBuf[b % 2]);
     }
     EXPECT_EQ(blocks[3].rc, ERR_NONE);
     EXPECT_EQ(LoadRef(a), 0);
 
     void *data = nullptr;
     uint32_t len = 77;
-    EXPECT_EQ(vela::SessionGetData(vela::FindSession(id), 0, &data, &len, 0, nullptr, nullptr), ERR_PLAYSTATE);
+    EXPECT_EQ(vela::SessionGetData(vela::SessionAcquire(id).get(), 0, &data, &len, 0, nullptr, nullptr), ERR_PLAYSTATE);
     EXPECT_TRUE(LogHas("GetData: pSession->pCurSegment is null!\n"));
     uint32_t bytes = 0;
     EXPECT_EQ(vela::SessionGetReadBytes(id, &bytes), ERR_NONE);
@@ -84,7 +84,7 @@ TEST_F(Driver, ReserveBytesStayUntouchedAndAreNotCounted) {
     for (int32_t f : {FORMAT_DEFAULT, FORMAT_PCM16_8K, FORMAT_VOX_8K}) {
         SCOPED_TRACE(f);
         const uint32_t id = Start("abcd", f);
-        vela::VELASESSION *s = vela::FindSession(id);
+        vela::VELASESSION *s = vela::SessionAcquire(id).get();
         memset(s->pVoiceBuf[0], 0xAB, s->dwVoiceBufSize);
         const Pulled p = Pull(id, 0, 44);
         ASSERT_EQ(p.rc, ERR_MORETEXT);
@@ -143,7 +143,7 @@ TEST_F(Driver, VoicesAreTakenAndReleasedPerRunOfSegments) {
     EXPECT_EQ(engine().Calls("Init ").size(), 1u);
 
     // The running settings were carried from segment to segment.
-    for (const TextSegment *seg = vela::FindSession(id)->pFirstSegment; seg; seg = seg->pNext)
+    for (const TextSegment *seg = vela::SessionAcquire(id).get()->pFirstSegment; seg; seg = seg->pNext)
         EXPECT_EQ(seg->CurConfig.nSpeed, 9);
     uint32_t bytes = 0;
     vela::SessionGetReadBytes(id, &bytes);

@@ -117,7 +117,7 @@ TEST_F(SessionCalls, EachFormatReportsItsBitsAndRate) {
         ASSERT_EQ(vela::SessionStart("abc", &id, f, nullptr, 0, &bits, &rate), ERR_NONE);
         EXPECT_EQ(bits, expected[f][0]) << f;
         EXPECT_EQ(rate, expected[f][1]) << f;
-        EXPECT_EQ(vela::FindSession(id)->nFormat, f);
+        EXPECT_EQ(vela::SessionAcquire(id).get()->nFormat, f);
         Stop(id);
     }
 }
@@ -140,7 +140,7 @@ TEST_F(SessionCalls, BuffersAreSizedByTheSettingsInForce) {
         const VelaConfig globalAtStart = vela::G().config;
         const uint32_t id = Start("abc", 0, c.viaConfig ? &cfg : nullptr);
         vela::G().config = global;
-        const vela::VELASESSION *s = vela::FindSession(id);
+        const vela::VELASESSION *s = vela::SessionAcquire(id).get();
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(s->dwVoiceBufSize, c.bytes);
         EXPECT_EQ(s->nInsertInfoCap, c.cap);
@@ -183,7 +183,7 @@ TEST_F(SessionCalls, DeadAndForgedIdsAreRefused) {
 
 TEST_F(SessionCalls, StopWithoutTheMagicTouchesNothing) {
     const uint32_t id = Start("abc");
-    vela::VELASESSION *s = vela::FindSession(id);
+    vela::VELASESSION *s = vela::SessionAcquire(id).get();
     s->dwMagic = 0;
     EXPECT_EQ(vela::inner::SessionStop(id), ERR_INVALIDSESSION);
     EXPECT_EQ(vela::SessionTableSize(), 1u);
@@ -223,7 +223,7 @@ TEST_F(SessionCalls, BlockRequestGuards) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(vela::inner::SessionGetData(c.id, c.buf, c.data, c.len, c.reserve, nullptr, nullptr), c.rc);
-        EXPECT_EQ(vela::FindSession(c.id)->bBusy.load(), 0);
+        EXPECT_EQ(vela::SessionAcquire(c.id).get()->bBusy.load(), 0);
     }
     // Refusals leave the session usable; a reserve leaving room for one
     // block is accepted.
@@ -231,14 +231,14 @@ TEST_F(SessionCalls, BlockRequestGuards) {
     EXPECT_EQ(p.rc, ERR_MORETEXT);
     EXPECT_EQ(p.audio.size(), 2 * TE_DEFAULT_SAMPLES);
 
-    vela::FindSession(pull)->bBusy = 1;
+    vela::SessionAcquire(pull).get()->bBusy = 1;
     EXPECT_EQ(vela::inner::SessionGetData(pull, 0, &data, &len, 0, nullptr, nullptr), ERR_BUSY);
-    vela::FindSession(pull)->bBusy = 0;
+    vela::SessionAcquire(pull).get()->bBusy = 0;
 }
 
 TEST_F(SessionCalls, StoppingAnAsynchronousSessionWaitsForItsWorker) {
     const uint32_t id = Start("abc", 0, nullptr, PLAYMODE_ASYNC);
-    vela::VELASESSION *s = vela::FindSession(id);
+    vela::VELASESSION *s = vela::SessionAcquire(id).get();
     std::atomic<bool> finished{false};
     s->hSynthThread = std::thread([s, &finished] {
         while (s->bWaitStop.load() == 0) std::this_thread::yield();
@@ -274,7 +274,7 @@ TEST_F(SessionCalls, RemoteSessionsCopyTheTextAndAreNotCounted) {
     EXPECT_EQ(bits, 8);
     EXPECT_EQ(rate, 8000);
     EXPECT_EQ(vela::SessionCounterValue(), 0);
-    const vela::VELASESSION *s = vela::FindSession(id);
+    const vela::VELASESSION *s = vela::SessionAcquire(id).get();
     ASSERT_NE(s, nullptr);
     EXPECT_STREQ(s->pszTextCopy, "remote text");
     EXPECT_EQ(s->SessionConfig.nSpeed, 8);
@@ -288,7 +288,7 @@ TEST_F(SessionCalls, RemoteSessionsCopyTheTextAndAreNotCounted) {
     ASSERT_EQ(vela::SessionStart(reinterpret_cast<const char *>(wide), &wideId, 0, &cfg, 0, nullptr, nullptr),
               ERR_NONE);
     sessions_.push_back(wideId);
-    EXPECT_EQ(memcmp(vela::FindSession(wideId)->pszTextCopy, wide, sizeof wide), 0);
+    EXPECT_EQ(memcmp(vela::SessionAcquire(wideId).get()->pszTextCopy, wide, sizeof wide), 0);
 
     Stop(id);
     Stop(wideId);

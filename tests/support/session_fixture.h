@@ -185,7 +185,7 @@ protected:
         uint32_t len = 0;
         InsertInfo *info = nullptr;
         int32_t count = 0;
-        p.rc = vela::SessionGetData(vela::FindSession(id), bufIndex, &data, &len, reserve, &info, &count);
+        p.rc = vela::SessionGetData(vela::SessionAcquire(id).get(), bufIndex, &data, &len, reserve, &info, &count);
         if (p.rc == ERR_MORETEXT) {
             p.buffer = static_cast<uint8_t *>(data);
             p.audio.assign(p.buffer + reserve, p.buffer + reserve + len);
@@ -243,7 +243,7 @@ protected:
 
     // Gives the session a new segment list in place of the one it was made with.
     static void ReplaceSegments(uint32_t id, TextSegment *list) {
-        vela::VELASESSION *s = vela::FindSession(id);
+        vela::VELASESSION *s = vela::SessionAcquire(id).get();
         ASSERT_NE(s, nullptr);
         vela::FreeSegmentList(s->pFirstSegment);
         s->pFirstSegment = s->pCurSegment = list;

@@ -201,6 +201,8 @@ TEST_F(SsmlReader, ProsodyValuesAndTheirRestore) {
         {"rate=\"1.35\"", {{INSERT_SPEED, 8}}},
         {"rate=\"1.3500001\"", {{INSERT_SPEED, 9}}},
         {"rate=\"3\"", {{INSERT_SPEED, 9}}},
+        {"rate=\"18446744073709.999999\"", {{INSERT_SPEED, 9}}},  // near the 64-bit limit: no wrap to 0
+        {"volume=\"99999999999999999999999.5\"", {{INSERT_VOLUME, 9}}},
         {"rate=\"0.1\"", {{INSERT_SPEED, 0}}},
         {"rate=\"\"", {{INSERT_SPEED, 0}}},
         {"rate=\"x-slow\"", {{INSERT_SPEED, 1}}},
