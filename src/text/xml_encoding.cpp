@@ -287,7 +287,14 @@ bool ParserInput::ConvertStretch(iconv_t cd, int32_t codePage, const char *raw, 
     auto copyAscii = [&](uint32_t upTo) {
         const uint32_t len = upTo - q;
         memcpy(o, raw + q, len);
-        for (uint32_t k = 0; k < len; ++k) m[k] = q + k;
+        uint32_t k = 0;
+        for (; k + 4 <= len; k += 4) {
+            m[k] = q + k;
+            m[k + 1] = q + k + 1;
+            m[k + 2] = q + k + 2;
+            m[k + 3] = q + k + 3;
+        }
+        for (; k < len; ++k) m[k] = q + k;
         o += len;
         m += len;
     };

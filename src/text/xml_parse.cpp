@@ -32,9 +32,10 @@ struct ParserFree {
 
 }  // namespace
 
+// Attribute names are never empty: the first two bytes decide before strcmp.
 const char *XmlAttributes::Value(const char *qname) const {
     for (const Entry &e : entries_)
-        if (e.name[0] == qname[0] && strcmp(e.name, qname) == 0) return e.value;
+        if (e.name[0] == qname[0] && e.name[1] == qname[1] && strcmp(e.name, qname) == 0) return e.value;
     return nullptr;
 }
 
