@@ -192,6 +192,10 @@ inline uint32_t SkipAscii(const unsigned char *b, uint32_t p, uint32_t stop) {
     return p;
 }
 
+// Four consecutive offsets, for the map of an ASCII run.
+using Offsets4 = uint32_t __attribute__((vector_size(16)));
+constexpr Offsets4 kSteps = {0, 1, 2, 3};
+
 // Non-ASCII bytes converted by one iconv call, and raw bytes per stretch
 // (both small enough to stay in cache).
 constexpr uint32_t kBulkBytes = 16u << 10;
@@ -241,6 +245,7 @@ bool ParserInput::ConvertStretch(iconv_t cd, int32_t codePage, const char *raw, 
     // bytes gathered for one iconv call.
     scratch_.resize(kBulkBytes + 4);
     starts_.resize(kBulkBytes);
+    lengths_.resize(kBulkBytes);
     char *gather = &scratch_[0];
     const char *gatherEnd = gather + kBulkBytes;
     uint32_t p = at, chars = 0;
@@ -250,8 +255,12 @@ bool ParserInput::ConvertStretch(iconv_t cd, int32_t codePage, const char *raw, 
         if (p >= stop) break;
         const uint32_t n = CharBytes(codePage, b + p, end - p);
         if (n > end - p) break;  // cut off by the end: read one by one
-        starts_[chars++] = p;
-        for (uint32_t k = 0; k < n; ++k) gather[k] = raw[p + k];
+        starts_[chars] = p;
+        lengths_[chars++] = static_cast<uint8_t>(n);
+        if (end - p >= 4)
+            memcpy(gather, raw + p, 4);  // the gather buffer has room for it
+        else
+            for (uint32_t k = 0; k < n; ++k) gather[k] = raw[p + k];
         gather += n;
         p += n;
     }
@@ -288,12 +297,8 @@ bool ParserInput::ConvertStretch(iconv_t cd, int32_t codePage, const char *raw, 
         const uint32_t len = upTo - q;
         memcpy(o, raw + q, len);
         uint32_t k = 0;
-        for (; k + 4 <= len; k += 4) {
-            m[k] = q + k;
-            m[k + 1] = q + k + 1;
-            m[k + 2] = q + k + 2;
-            m[k + 3] = q + k + 3;
-        }
+        Offsets4 four = q + kSteps;
+        for (; k + 4 <= len; k += 4, four += 4) memcpy(m + k, &four, sizeof four);
         for (; k < len; ++k) m[k] = q + k;
         o += len;
         m += len;
@@ -307,7 +312,7 @@ bool ParserInput::ConvertStretch(iconv_t cd, int32_t codePage, const char *raw, 
         for (uint32_t k = 0; k < n; ++k) m[k] = start;
         o += n;
         m += n;
-        q = start + CharBytes(codePage, b + start, end - start);
+        q = start + lengths_[c];
     }
     copyAscii(p);
     return true;

@@ -87,6 +87,7 @@ private:
     std::vector<uint32_t> map_;     // empty: offsets of data() are raw offsets
     std::string scratch_;           // the non-ASCII bytes of one stretch
     std::vector<uint32_t> starts_;  // their raw offsets
+    std::vector<uint8_t> lengths_;  // their raw lengths
     std::vector<uint32_t> units_;   // their code points
 };
 
