@@ -8,7 +8,10 @@
 #include <iconv.h>
 
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vela {
@@ -39,6 +42,27 @@ int32_t CodePageOfEncodingName(const char *name, size_t len);
 // the raw offset of the character it belongs to. The result is the same as
 // converting one character at a time, which is what a stretch that does not
 // convert cleanly in bulk falls back to.
+// An allocator whose resize leaves new elements uninitialised: the offset
+// map is written in full right after it grows.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    UninitialisedAllocator() = default;
+    template <typename U>
+    UninitialisedAllocator(const UninitialisedAllocator<U> &) noexcept {}
+    template <typename U>
+    void construct(U *p) noexcept {
+        ::new (static_cast<void *>(p)) U;
+    }
+    template <typename U, typename... A>
+    void construct(U *p, A &&...a) {
+        ::new (static_cast<void *>(p)) U(std::forward<A>(a)...);
+    }
+};
+
 class ParserInput {
 public:
     // ERR_NONE; ERR_MARKUP when the bytes are not valid in the encoding;
@@ -84,7 +108,8 @@ private:
     uint32_t unitBytes_ = 1;
     bool bigEndian_ = false;
     std::string own_;
-    std::vector<uint32_t> map_;     // empty: offsets of data() are raw offsets
+    // Empty: offsets of data() are raw offsets.
+    std::vector<uint32_t, UninitialisedAllocator<uint32_t>> map_;
     std::string scratch_;           // the non-ASCII bytes of one stretch
     std::vector<uint32_t> starts_;  // their raw offsets
     std::vector<uint8_t> lengths_;  // their raw lengths

@@ -219,8 +219,7 @@ struct XmlParseContext {
 
 void XmlAttributes::FindSpans() const {
     spansFound_ = true;
-    if (context_)
-        context_->ScanAttributeSpans(tagFrom_, tagTo_, XML_GetSpecifiedAttributeCount(context_->parser) / 2);
+    if (context_) context_->ScanAttributeSpans(tagFrom_, tagTo_, XML_GetSpecifiedAttributeCount(context_->parser) / 2);
 }
 
 int32_t ParseXmlDocument(const char *buf, uint32_t len, int32_t codePage, XmlDocumentHandler &handler) {

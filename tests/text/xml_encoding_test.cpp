@@ -136,7 +136,7 @@ TEST(XmlEncoding, BulkConversionMatchesOneByOneOverEveryBytePair) {
                 std::string raw = "x";
                 raw += static_cast<char>(b0);
                 raw += static_cast<char>(b1);
-                raw += "\x81" "0yz";
+                raw += "\x81\x30yz";
                 ExpectSame(raw, cp);
                 ExpectSame(raw.substr(0, 3), cp);  // the pair at the very end
                 if (HasFatalFailure()) return;
