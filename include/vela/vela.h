@@ -283,8 +283,8 @@ VELA_STATIC_ASSERT(offsetof(VelaDomainAttribute, szName) == 4, "szName");
 VELA_STATIC_ASSERT(offsetof(VelaDomainAttribute, szEnglishName) == 36, "szEnglishName");
 #endif
 
-/* A window handle issued by the library's window layer. */
-typedef uintptr_t VelaHwnd;
+/* Window handles (VelaHwnd), messages and the calling thread's queue. */
+#include "vela_window.h"
 
 /* Data callback of Vela_SessionExec; return 0 to stop synthesis. */
 typedef int32_t (*VelaDataProc)(uint32_t dwSessionID, uint32_t nCode, uint32_t dwParam, const void *pData,

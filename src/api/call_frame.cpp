@@ -9,6 +9,7 @@
 #include "log/log_message.h"
 #include "log/trace_lines.h"
 #include "platform/probe.h"
+#include "platform/window.h"
 #include "runtime/runtime.h"
 
 namespace vela {
@@ -22,7 +23,7 @@ Check CheckStringIfGiven(const char *s, size_t n, const char *marker) { return {
 Check CheckCode(const void *fn, const char *marker) { return {ProbeCode(fn), marker}; }
 Check CheckCodeIfGiven(const void *fn, const char *marker) { return {!fn || ProbeCode(fn), marker}; }
 Check CheckWindowIfGiven(VelaHwnd hwnd, const char *marker) {
-    return {hwnd == 0 || IsWindowHandle(hwnd), marker, ERR_INVALIDHWND};
+    return {hwnd == 0 || IsWindow(hwnd), marker, ERR_INVALIDHWND};
 }
 
 VelaConfig CallSettings(const VelaConfig *pConfig, const Check &config) {

@@ -70,9 +70,4 @@ int32_t GetStatus();
 
 }  // namespace inner
 
-// Hooks of subsystems not built yet, used by the lifecycle.
-bool PlayersAllIdle();               // true when no player is playing or paused
-void PlayersDestroyAll();            // destroys every player, first to last; forgets the default one
-bool IsWindowHandle(VelaHwnd hwnd);  // window-table look-up
-
 }  // namespace vela

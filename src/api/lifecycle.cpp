@@ -12,6 +12,7 @@
 #include "engine/engine.h"
 #include "log/log_message.h"
 #include "platform/module_path.h"
+#include "playback/play_calls.h"
 #include "remote/remote_queries.h"
 #include "runtime/runtime.h"
 #include "session/play_to_file.h"

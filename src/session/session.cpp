@@ -11,6 +11,7 @@
 #include "log/trace_lines.h"
 #include "remote/remote.h"
 #include "runtime/runtime.h"
+#include "session/bound_playback.h"
 #include "session/session_table.h"
 #include "session/settings_rules.h"
 #include "text/segment.h"
@@ -209,6 +210,8 @@ int32_t SessionStop(uint32_t dwSessionID) {
     // loop ends at its next block; pulls return after theirs. The worker is
     // joined after the calls have left, so that an Exec still starting it
     // has stored it.
+    // Players bound to an asynchronous session end their playback first.
+    if (!s->bRemoteSession && s->dwPlayMode == PLAYMODE_ASYNC) WaitForBoundPlayback(dwSessionID);
     WaitForCalls(*s);
     if (s->hSynthThread.joinable()) s->hSynthThread.join();
     if (s->bRemoteSession) {

@@ -316,8 +316,15 @@ TEST(Exports, ExactlyTheVelaCalls) {
         "Vela_Pause",
         "Vela_Resume",
         "Vela_GetStatus",
+        // The window and message helpers.
+        "Vela_CreateWindow",
+        "Vela_DestroyWindow",
+        "Vela_GetMessage",
+        "Vela_DispatchMessage",
+        "Vela_PumpMessages",
+        "Vela_GetMessageFd",
     };
-    ASSERT_EQ(expect.size(), 42u);
+    ASSERT_EQ(expect.size(), 48u);
     EXPECT_EQ(names, expect);
 }
 

@@ -199,7 +199,11 @@ ExpectedLog CallEveryExport(const LibHarness &h, const std::string &cfgPath, con
     rc = VELA_FN(h, Vela_PlayStop)(hPlay);
     e.Call("Vela_PlayStop", nullptr, rc);
     VELA_FN(h, Vela_PlayGetStatus)(hPlay);
+    // Destroying needs no initialised library: its stop fails, and the
+    // handle Vela_PlayCreate gave (0) is no player.
     VELA_FN(h, Vela_PlayDestroy)(hPlay);
+    e.lines.push_back({1, "_Vela_PlayDestroy _Vela_PlayStop failed!\n"});
+    e.lines.push_back({1, "_Vela_PlayDestroy Invalid play handle : 0\n"});
 
     rc = VELA_FN(h, Vela_SetPlay)(0, 0, nullptr, 0);
     e.Call("Vela_SetPlay", "uDeviceID: 0x0, hwnd: 0x0 , lpfnCallback: (nil) , dwUserData 0", rc);

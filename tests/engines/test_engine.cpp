@@ -9,6 +9,8 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <chrono>
 
 #include <vela/tts_engine.h>
 
@@ -35,6 +37,7 @@ struct VoiceOptions {
     bool failStop = false;
     bool overrun = false;
     int32_t loadVoice = 0;
+    double pace = 0;  // > 0: blocks come at this multiple of real time
 };
 
 struct Session {
@@ -90,6 +93,7 @@ VoiceOptions ParseOptions(const char *extra) {
         if (key == "fail-stop") o.failStop = true;
         if (key == "overrun") o.overrun = true;
         if (key == "loadvoice") o.loadVoice = static_cast<int32_t>(value);
+        if (key == "pace" && eq != std::string::npos) o.pace = strtod(word.c_str() + eq + 1, nullptr);
     }
     return o;
 }
@@ -174,7 +178,7 @@ int32_t TTSENGINE_SessionStart(TextSegment *pSegment, uintptr_t *phSession) {
 int32_t TTSENGINE_SessionGetData(uintptr_t hSession, void *pBuf, uint32_t *pdwLen, uint32_t nReserveLen,
                                  uint32_t *pdwTextPos, InsertInfo *pInfo, int32_t *pnInfo) {
     State &s = S();
-    std::lock_guard<std::mutex> g(s.lock);
+    std::unique_lock<std::mutex> g(s.lock);
     auto it = s.sessions.find(hSession);
     if (it == s.sessions.end()) {
         Record(s, "GetData unknown-session");
@@ -217,6 +221,12 @@ int32_t TTSENGINE_SessionGetData(uintptr_t hSession, void *pBuf, uint32_t *pdwLe
         *pnInfo = capacity + 5;
     }
     ++se.block;
+    if (se.opt.pace > 0) {
+        // A slow engine: the block's audio lasts samples / 16000 s.
+        const double seconds = samples / 16000.0 / se.opt.pace;
+        g.unlock();
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    }
     return ERR_MORETEXT;
 }
 

@@ -21,6 +21,7 @@
  *   overrun        reports a length beyond the buffer and a record count
  *                  beyond the capacity (writes only what fits)
  *   loadvoice=R    TTSENGINE_LoadVoice returns R
+ *   pace=F         a slow engine: each block takes its audio's duration / F
  *
  * Query calls (exported, C linkage): TestEngine_CallLog() gives one line
  * per engine call since the last TestEngine_ResetLog() (a segment with insert
