@@ -295,6 +295,7 @@ bool ParserInput::ConvertStretch(iconv_t cd, int32_t codePage, const char *raw, 
     // ASCII runs copied, each character put with its raw offset.
     auto copyAscii = [&](uint32_t upTo) {
         const uint32_t len = upTo - q;
+        if (len == 0) return;  // characters side by side
         memcpy(o, raw + q, len);
         uint32_t k = 0;
         Offsets4 four = q + kSteps;
