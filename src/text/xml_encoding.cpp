@@ -185,7 +185,12 @@ inline uint32_t SkipAscii(const unsigned char *b, uint32_t p, uint32_t stop) {
     while (stop - p >= 8) {
         uint64_t w;
         memcpy(&w, b + p, 8);
-        if (w & 0x8080808080808080ull) break;
+        const uint64_t high = w & 0x8080808080808080ull;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        if (high) return p + static_cast<uint32_t>(__builtin_ctzll(high) / 8);
+#else
+        if (high) break;
+#endif
         p += 8;
     }
     while (p < stop && b[p] < 0x80) ++p;
@@ -288,7 +293,7 @@ bool ParserInput::ConvertStretch(iconv_t cd, int32_t codePage, const char *raw, 
     }
     const size_t base = own_.size();
     own_.resize(base + utf8);
-    map_.resize(base + utf8);
+    map_.resize(base + utf8 + 3);  // a character's offsets are written four at a time
     char *o = &own_[base];
     uint32_t *m = map_.data() + base;
     uint32_t q = at;
@@ -310,12 +315,13 @@ bool ParserInput::ConvertStretch(iconv_t cd, int32_t codePage, const char *raw, 
         const uint32_t cp = units_[c];
         const uint32_t n = Utf8Length(cp);
         PutUtf8(cp, n, o);
-        for (uint32_t k = 0; k < n; ++k) m[k] = start;
+        m[0] = m[1] = m[2] = m[3] = start;
         o += n;
         m += n;
         q = start + lengths_[c];
     }
     copyAscii(p);
+    map_.resize(base + utf8);
     return true;
 }
 
