@@ -197,6 +197,13 @@ inline uint32_t SkipAscii(const unsigned char *b, uint32_t p, uint32_t stop) {
     return p;
 }
 
+// Key of a one- or two-byte character in the table of characters converted
+// before (0: not kept, as four-byte characters are not).
+constexpr uint32_t kKnownKeys = 1u << 16;
+inline uint32_t KnownKey(const unsigned char *p, uint32_t n) {
+    return n == 1 ? p[0] : n == 2 ? (static_cast<uint32_t>(p[0]) << 8) | p[1] : 0;
+}
+
 // Four consecutive offsets, for the map of an ASCII run.
 using Offsets4 = uint32_t __attribute__((vector_size(16)));
 constexpr Offsets4 kSteps = {0, 1, 2, 3};
@@ -246,22 +253,35 @@ int32_t ParserInput::ConvertOneByOne(iconv_t cd, const char *raw, uint32_t *pos,
 bool ParserInput::ConvertStretch(iconv_t cd, int32_t codePage, const char *raw, uint32_t at, uint32_t end,
                                  uint32_t *next) {
     const auto *b = reinterpret_cast<const unsigned char *>(raw);
-    // The non-ASCII characters of the stretch: their raw offsets, and their
-    // bytes gathered for one iconv call.
+    // The non-ASCII characters of the stretch: their raw offsets and code
+    // points. One- and two-byte characters converted before are known; the
+    // bytes of the others are gathered for one iconv call.
     scratch_.resize(kBulkBytes + 4);
     starts_.resize(kBulkBytes);
     lengths_.resize(kBulkBytes);
+    units_.resize(kBulkBytes);
+    pending_.resize(kBulkBytes);
+    if (known_.empty()) known_.assign(kKnownKeys, 0);
     char *gather = &scratch_[0];
     const char *gatherEnd = gather + kBulkBytes;
-    uint32_t p = at, chars = 0;
+    uint32_t p = at, chars = 0, waiting = 0;
+    size_t nonAscii = 0;
     const uint32_t stop = end - at > kStretchBytes ? at + kStretchBytes : end;
-    while (p < stop && gather < gatherEnd) {
+    while (p < stop && gather < gatherEnd && chars < kBulkBytes) {
         p = SkipAscii(b, p, stop);
         if (p >= stop) break;
         const uint32_t n = CharBytes(codePage, b + p, end - p);
         if (n > end - p) break;  // cut off by the end: read one by one
         starts_[chars] = p;
-        lengths_[chars++] = static_cast<uint8_t>(n);
+        lengths_[chars] = static_cast<uint8_t>(n);
+        nonAscii += n;
+        const uint32_t key = KnownKey(b + p, n);
+        if (key != 0 && known_[key] != 0) {
+            units_[chars++] = known_[key];
+            p += n;
+            continue;
+        }
+        pending_[waiting++] = chars++;
         if (end - p >= 4)
             memcpy(gather, raw + p, 4);  // the gather buffer has room for it
         else
@@ -270,27 +290,32 @@ bool ParserInput::ConvertStretch(iconv_t cd, int32_t codePage, const char *raw, 
         p += n;
     }
     *next = p;
-    const size_t gathered = static_cast<size_t>(gather - &scratch_[0]);
-    units_.resize(chars);
-    if (chars > 0) {
+    if (waiting > 0) {
+        converted_.resize(waiting);
         char *in = &scratch_[0];
-        size_t inLeft = gathered;
-        char *out = reinterpret_cast<char *>(units_.data());
-        size_t outLeft = chars * sizeof(uint32_t);
+        size_t inLeft = static_cast<size_t>(gather - &scratch_[0]);
+        char *out = reinterpret_cast<char *>(converted_.data());
+        size_t outLeft = waiting * sizeof(uint32_t);
         const size_t r = iconv(cd, &in, &inLeft, &out, &outLeft);
         if (r == static_cast<size_t>(-1) || inLeft != 0 || outLeft != 0) {
             iconv(cd, nullptr, nullptr, nullptr, nullptr);
             return false;
         }
+        // One valid code point per character; only then are they known.
+        for (uint32_t &u : converted_) {
+            const auto *q = reinterpret_cast<const unsigned char *>(&u);
+            u = q[0] | (q[1] << 8) | (q[2] << 16) | (static_cast<uint32_t>(q[3]) << 24);
+            if (u > 0x10FFFF || u == 0) return false;
+        }
+        for (uint32_t w = 0; w < waiting; ++w) {
+            const uint32_t c = pending_[w];
+            units_[c] = converted_[w];
+            const uint32_t key = KnownKey(b + starts_[c], lengths_[c]);
+            if (key != 0) known_[key] = converted_[w];
+        }
     }
-    // One code point per character, each a valid one: then the UTF-8 size.
-    size_t utf8 = (p - at) - gathered;
-    for (uint32_t &u : units_) {
-        const auto *q = reinterpret_cast<const unsigned char *>(&u);
-        u = q[0] | (q[1] << 8) | (q[2] << 16) | (static_cast<uint32_t>(q[3]) << 24);
-        if (u > 0x10FFFF || u == 0) return false;
-        utf8 += Utf8Length(u);
-    }
+    size_t utf8 = (p - at) - nonAscii;
+    for (uint32_t c = 0; c < chars; ++c) utf8 += Utf8Length(units_[c]);
     const size_t base = own_.size();
     own_.resize(base + utf8);
     map_.resize(base + utf8 + 3);  // a character's offsets are written four at a time

@@ -114,6 +114,12 @@ private:
     std::vector<uint32_t> starts_;  // their raw offsets
     std::vector<uint8_t> lengths_;  // their raw lengths
     std::vector<uint32_t> units_;   // their code points
+    std::vector<uint32_t> pending_;    // those not known yet, for iconv
+    std::vector<uint32_t> converted_;  // what iconv made of them
+    // Code points of the one- and two-byte characters converted so far (0:
+    // not yet): the code pages are stateless, so the same bytes always read
+    // as the same character.
+    std::vector<uint32_t> known_;
 };
 
 }  // namespace vela
