@@ -110,10 +110,10 @@ private:
     std::string own_;
     // Empty: offsets of data() are raw offsets.
     std::vector<uint32_t, UninitialisedAllocator<uint32_t>> map_;
-    std::string scratch_;           // the non-ASCII bytes of one stretch
-    std::vector<uint32_t> starts_;  // their raw offsets
-    std::vector<uint8_t> lengths_;  // their raw lengths
-    std::vector<uint32_t> units_;   // their code points
+    std::string scratch_;              // the non-ASCII bytes of one stretch
+    std::vector<uint32_t> starts_;     // their raw offsets
+    std::vector<uint8_t> lengths_;     // their raw lengths
+    std::vector<uint32_t> units_;      // their code points
     std::vector<uint32_t> pending_;    // those not known yet, for iconv
     std::vector<uint32_t> converted_;  // what iconv made of them
     // Code points of the one- and two-byte characters converted so far (0:
