@@ -200,6 +200,8 @@ inline uint32_t SkipAscii(const unsigned char *b, uint32_t p, uint32_t stop) {
 // Key of a one- or two-byte character in the table of characters converted
 // before (0: not kept, as four-byte characters are not).
 constexpr uint32_t kKnownKeys = 1u << 16;
+// Documents shorter than this (from the stretch on) keep no table.
+constexpr uint32_t kKnownFrom = 16u << 10;
 inline uint32_t KnownKey(const unsigned char *p, uint32_t n) {
     return n == 1 ? p[0] : n == 2 ? (static_cast<uint32_t>(p[0]) << 8) | p[1] : 0;
 }
@@ -256,18 +258,22 @@ bool ParserInput::ConvertStretch(iconv_t cd, int32_t codePage, const char *raw, 
     // The non-ASCII characters of the stretch: their raw offsets and code
     // points. One- and two-byte characters converted before are known; the
     // bytes of the others are gathered for one iconv call.
-    scratch_.resize(kBulkBytes + 4);
-    starts_.resize(kBulkBytes);
-    lengths_.resize(kBulkBytes);
-    units_.resize(kBulkBytes);
-    pending_.resize(kBulkBytes);
-    if (known_.empty()) known_.assign(kKnownKeys, 0);
+    const uint32_t stop = end - at > kStretchBytes ? at + kStretchBytes : end;
+    // A short document needs short buffers: its last character may reach
+    // three bytes past the stretch.
+    const uint32_t room = stop - at + 3 < kBulkBytes ? stop - at + 3 : kBulkBytes;
+    scratch_.resize(room + 4);
+    starts_.resize(room);
+    lengths_.resize(room);
+    units_.resize(room);
+    pending_.resize(room);
+    const bool keep = end - at >= kKnownFrom;
+    if (keep && known_.empty()) known_.assign(kKnownKeys, 0);
     char *gather = &scratch_[0];
-    const char *gatherEnd = gather + kBulkBytes;
+    const char *gatherEnd = gather + room;
     uint32_t p = at, chars = 0, waiting = 0;
     size_t nonAscii = 0;
-    const uint32_t stop = end - at > kStretchBytes ? at + kStretchBytes : end;
-    while (p < stop && gather < gatherEnd && chars < kBulkBytes) {
+    while (p < stop && gather < gatherEnd && chars < room) {
         p = SkipAscii(b, p, stop);
         if (p >= stop) break;
         const uint32_t n = CharBytes(codePage, b + p, end - p);
@@ -275,7 +281,7 @@ bool ParserInput::ConvertStretch(iconv_t cd, int32_t codePage, const char *raw, 
         starts_[chars] = p;
         lengths_[chars] = static_cast<uint8_t>(n);
         nonAscii += n;
-        const uint32_t key = KnownKey(b + p, n);
+        const uint32_t key = keep ? KnownKey(b + p, n) : 0;
         if (key != 0 && known_[key] != 0) {
             units_[chars++] = known_[key];
             p += n;
@@ -310,7 +316,7 @@ bool ParserInput::ConvertStretch(iconv_t cd, int32_t codePage, const char *raw, 
         for (uint32_t w = 0; w < waiting; ++w) {
             const uint32_t c = pending_[w];
             units_[c] = converted_[w];
-            const uint32_t key = KnownKey(b + starts_[c], lengths_[c]);
+            const uint32_t key = keep ? KnownKey(b + starts_[c], lengths_[c]) : 0;
             if (key != 0) known_[key] = converted_[w];
         }
     }

@@ -7,6 +7,7 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -53,11 +54,16 @@ struct Converted {
 // iconv call that reads on to the end of the document.
 Converted OneByOne(const std::string &raw, int32_t cp) {
     Converted c;
-    iconv_t cd = iconv_open("UTF-32LE", IconvNameOf(cp));
+    // One converter per code page for the whole test, reset for each
+    // document.
+    static std::map<int32_t, iconv_t> converters;
+    iconv_t &cd = converters[cp];
+    if (!cd) cd = iconv_open("UTF-32LE", IconvNameOf(cp));
     if (cd == reinterpret_cast<iconv_t>(-1)) {
         ADD_FAILURE() << "no iconv for " << cp;
         return c;
     }
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
     const auto end = static_cast<uint32_t>(raw.size());
     for (uint32_t at = 0; at < end && c.rc == ERR_NONE;) {
         if (static_cast<unsigned char>(raw[at]) < 0x80) {
@@ -83,7 +89,6 @@ Converted OneByOne(const std::string &raw, int32_t cp) {
         }
         at = static_cast<uint32_t>(in - raw.data());
     }
-    iconv_close(cd);
     c.map.push_back(end);
     if (c.rc != ERR_NONE) c = Converted{ERR_MARKUP, {}, {}};
     return c;
