@@ -1,8 +1,7 @@
 // The inner operations behind the exported calls. The exported frame probes
 // and traces, then calls the operation of the same name in vela::inner (log
 // lines name them "_Vela_<name>"). Each file of the export layer defines the
-// operations it owns; src/api/stand_ins.cpp answers, as the uninitialised
-// library does, for those not built.
+// operations it owns.
 #pragma once
 
 #include <vela/vela.h>

@@ -1,6 +1,7 @@
-// The catalogue queries and the counter call as a remote server answers
-// them. The remote client defines these; until it is built, the stand-ins
-// of api/stand_ins.cpp answer as for a server that cannot be reached.
+// The catalogue queries and the counter call as the remote server answers
+// them (remote_queries.cpp). Each opens a connection of its own for one
+// exchange; an unreachable server gives -1 voices, 0 languages and domains,
+// 0 for the voice support and the connect code for the others.
 #pragma once
 
 #include <vela/vela.h>

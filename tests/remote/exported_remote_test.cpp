@@ -1,0 +1,97 @@
+// The exported calls in remote mode, through a private copy of the library:
+// forwarded queries and counters, a pulled session, and an unreachable
+// server.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include <vela/vela.h>
+
+#include "lib_harness.h"
+#include "script_server.h"
+
+namespace vela_test {
+namespace {
+
+Script Query(Bytes reply) { return {Send(ConnectReply()), Read(), Send(std::move(reply)), ReadToEnd()}; }
+
+std::string Cfg() { return VelaCfgHeader() + "LogFileName=@DIR@/vela.log\nLogLevel=3\nTryTimes=0\nIdleTime=1\n"; }
+
+std::string Path(uint16_t port) { return "127.0.0.1:" + std::to_string(port); }
+
+TEST(ExportedRemote, QueriesAndCountersAreForwarded) {
+    Bytes counters = Header(0x4018, 20);
+    PutBE32(counters, 16, 12);
+    ScriptServer server({Query(CodeReply(0x4011, 4)), Query(counters)});
+    LibHarness h(Cfg());
+    ASSERT_TRUE(h.loaded());
+    ASSERT_EQ(VELA_FN(h, Vela_Init)(Path(server.port()).c_str()), ERR_NONE);
+    EXPECT_EQ(VELA_FN(h, Vela_GetVoiceCount)(), 4);
+    uint32_t value = 0;
+    EXPECT_EQ(VELA_FN(h, Vela_GetCounters)(&value), ERR_NONE);
+    EXPECT_EQ(value, 12u);
+    EXPECT_EQ(VELA_FN(h, Vela_End)(), ERR_NONE);
+}
+
+TEST(ExportedRemote, UnreachableServer) {
+    LibHarness h(Cfg());
+    ASSERT_TRUE(h.loaded());
+    ASSERT_EQ(VELA_FN(h, Vela_Init)(Path(ClosedPort()).c_str()), ERR_NONE);
+    EXPECT_EQ(VELA_FN(h, Vela_GetVoiceCount)(), -1);
+    EXPECT_EQ(VELA_FN(h, Vela_GetLangCount)(), 0);
+    VelaVoiceAttribute a;
+    EXPECT_EQ(VELA_FN(h, Vela_GetVoiceAttribute)(0, &a), ERR_CONNECT);
+    uint32_t id = 0;
+    int32_t bits = 0, rate = 0;
+    ASSERT_EQ(VELA_FN(h, Vela_SessionStart)("Hello", &id, 0, nullptr, PLAYMODE_PULL, &bits, &rate), ERR_NONE);
+    void *data = nullptr;
+    uint32_t len = 0;
+    EXPECT_EQ(VELA_FN(h, Vela_SessionGetData)(id, 0, &data, &len, 0, nullptr, nullptr), ERR_CONNECT);
+    EXPECT_EQ(VELA_FN(h, Vela_SessionStop)(id), ERR_NONE);  // never opened: nothing to close
+    EXPECT_EQ(VELA_FN(h, Vela_End)(), ERR_NONE);
+    EXPECT_NE(h.LogMessages().find("Socket Error: Connect error #"), std::string::npos);
+}
+
+TEST(ExportedRemote, PulledSessionOverTheWire) {
+    Bytes audio(300);
+    for (size_t i = 0; i < audio.size(); ++i) audio[i] = static_cast<uint8_t>(i * 3);
+    Script script = SessionOpening();
+    script.push_back(Send(DataReply(audio, {{0, 5, 10}}, 2)));
+    script.push_back(Send(EndReply(0xA0050001u)));
+    script.push_back(ReadToEnd());
+    ScriptServer server({script});
+    LibHarness h(Cfg());
+    ASSERT_TRUE(h.loaded());
+    ASSERT_EQ(VELA_FN(h, Vela_Init)(Path(server.port()).c_str()), ERR_NONE);
+    uint32_t id = 0;
+    int32_t bits = 0, rate = 0;
+    ASSERT_EQ(VELA_FN(h, Vela_SessionStart)("Hello", &id, 8, nullptr, PLAYMODE_PULL, &bits, &rate), ERR_NONE);
+    EXPECT_EQ(bits, 16);
+    EXPECT_EQ(rate, 16000);
+    void *data = nullptr;
+    uint32_t len = 0;
+    InsertInfo *info = nullptr;
+    int32_t nInfo = 0;
+    ASSERT_EQ(VELA_FN(h, Vela_SessionGetData)(id, 0, &data, &len, 0, &info, &nInfo), ERR_MORETEXT);
+    ASSERT_EQ(len, 300u);
+    EXPECT_EQ(0, memcmp(data, audio.data(), 300));
+    ASSERT_EQ(nInfo, 1);
+    EXPECT_EQ(info[0].dwInfoValue, 5u);
+    uint32_t read = 0;
+    EXPECT_EQ(VELA_FN(h, Vela_SessionGetReadBytes)(id, &read), ERR_NONE);
+    EXPECT_EQ(read, 2u);
+    EXPECT_EQ(VELA_FN(h, Vela_SessionGetData)(id, 1, &data, &len, 0, &info, &nInfo), ERR_NONE);
+    EXPECT_EQ(len, 0u);
+    EXPECT_EQ(VELA_FN(h, Vela_SessionStop)(id), ERR_NONE);
+    EXPECT_EQ(VELA_FN(h, Vela_End)(), ERR_NONE);
+    ASSERT_TRUE(server.WaitServed(1));
+    const auto req = server.requests(0);
+    ASSERT_EQ(req.size(), 4u);
+    EXPECT_EQ(GetBE16(req[0], 104), 8);
+    EXPECT_EQ(GetBE32(req[2], 4), 0x1003u);
+    EXPECT_EQ(GetBE32(req[3], 4), 0x1100u);
+}
+
+}  // namespace
+}  // namespace vela_test
