@@ -60,9 +60,10 @@ constexpr uint32_t kDocumentChildren = ElementBit(kSpeak);
 
 constexpr ProsodyWords kSsmlProsody = {kSsmlPitchWords, kSsmlRateWords, kSsmlVolumeWords, false};
 
+// Names are never empty: the first two bytes decide before strcmp does.
 const ElementRule *FindElement(const char *name) {
     for (const ElementRule &r : kSsmlElements)
-        if (r.name[0] == name[0] && strcmp(r.name, name) == 0) return &r;
+        if (r.name[0] == name[0] && r.name[1] == name[1] && strcmp(r.name, name) == 0) return &r;
     return nullptr;
 }
 

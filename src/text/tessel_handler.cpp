@@ -82,9 +82,10 @@ constexpr ProsodyWords kTesselProsody = {kTesselPitchWords, kTesselRateWords, kT
 constexpr uint32_t kDefaultBackAudioVolume = 50, kMaxBackAudioVolume = 100;
 constexpr uint32_t kBackAudioRepeat = 1000, kBackAudioEnd = 2000;
 
+// Names are never empty: the first two bytes decide before strcmp does.
 const ElementRule *FindElement(const char *name) {
     for (const ElementRule &r : kTesselElements)
-        if (r.name[0] == name[0] && strcmp(r.name, name) == 0) return &r;
+        if (r.name[0] == name[0] && r.name[1] == name[1] && strcmp(r.name, name) == 0) return &r;
     return nullptr;
 }
 
