@@ -1,19 +1,27 @@
 // Markup reader benchmark: a synthetic SSML document of about 1 MB (nested
-// prosody, voice changes, marks, breaks, say-as) read by the SSML and Tessel
-// readers, beside expat parsing the same bytes with empty handlers in the
-// same run. Prints MB/s of each and the readers' cost relative to the bare
-// parse (goal: at most 2x). The same document is also read in UTF-16 (which
-// expat reads itself) and in code page 936 (transcoded for the parser; its
-// ratio is to the bare UTF-8 parse).
+// prosody, voice changes, marks, breaks, say-as, text in the document's own
+// script) read by the SSML and Tessel readers in UTF-8, UTF-16 and the
+// transcoded code pages 1252, 936, 950, 932 and 949. Each reader's time is
+// set beside expat parsing the same document with empty handlers in the same
+// run: the same bytes for UTF-8 and UTF-16 (expat reads both itself), the
+// document's UTF-8 form for a code page expat cannot read. Every case runs
+// once per round, so that a busy machine slows all alike; the best round of
+// each counts. Goal: every reader at most 2x its bare parse.
+//
+// Usage: bench_markup [rounds] [case...]; cases: utf8 utf16 1252 936 950 932
+// 949 (default all). One round of one case is a steady load for
+// valgrind --tool=callgrind.
 #include <expat.h>
 #include <iconv.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/guid.h"
 #include "catalogue/catalogue.h"
@@ -25,7 +33,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kRounds = 25;
+constexpr int kDefaultRounds = 25;
 constexpr size_t kTargetBytes = 1u << 20;
 
 const char *const kVoiceIds[] = {"22222222-0000-0000-0000-000000000001", "22222222-0000-0000-0000-000000000002",
@@ -53,15 +61,18 @@ void FillCatalogue() {
     }
 }
 
-std::string MakeDocument() {
+// The document in UTF-8 with phrase (text in the document's own script) in
+// its sentences, mark names and say-as content.
+std::string MakeDocument(const std::string &phrase) {
     std::string doc = "<?xml version=\"1.0\"?>\n<speak version=\"1.0\" xml:lang=\"zh-CN\">\n";
     for (int n = 0; doc.size() < kTargetBytes; ++n) {
         const std::string k = std::to_string(n);
-        doc += "<p><s>Sentence " + k + " reads a few plain words.<mark name=\"m" + k + "\"/></s>";
-        doc += "<prosody rate=\"fast\" pitch=\"high\"><voice gender=\"male\">Some text <break time=\"200ms\"/>";
+        doc += "<p><s>Sentence " + k + " " + phrase + " reads a few plain words.<mark name=\"" + phrase.substr(0, 6) +
+               k + "\"/></s>";
+        doc += "<prosody rate=\"fast\" pitch=\"high\"><voice gender=\"male\">" + phrase + " <break time=\"200ms\"/>";
         doc += " then <prosody volume=\"loud\" rate=\"0.8\">nested and louder</prosody> and";
         doc += " <say-as interpret-as=\"date\" format=\"ymd\">2026-12-24</say-as>.</voice>";
-        doc += "<!-- note --> back &amp; forth</prosody>";
+        doc += "<!-- note --> back &amp; forth " + phrase + "</prosody>";
         doc += "<voice xml:lang=\"en-US\">English words here</voice></p>\n";
     }
     return doc + "</speak>\n";
@@ -69,13 +80,21 @@ std::string MakeDocument() {
 
 std::string Transcode(const std::string &utf8, const char *to) {
     iconv_t cd = iconv_open(to, "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        fprintf(stderr, "no converter to %s\n", to);
+        exit(1);
+    }
     std::string out(utf8.size() * 2 + 16, '\0');
     char *in = const_cast<char *>(utf8.data());
     size_t inLeft = utf8.size();
     char *o = &out[0];
     size_t outLeft = out.size();
-    iconv(cd, &in, &inLeft, &o, &outLeft);
+    const size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
     iconv_close(cd);
+    if (r == static_cast<size_t>(-1) || inLeft != 0) {
+        fprintf(stderr, "the document does not convert to %s\n", to);
+        exit(1);
+    }
     out.resize(out.size() - outLeft);
     return out;
 }
@@ -92,11 +111,14 @@ double Time(F &&f) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-void BareExpat(const std::string &doc, const char *encoding) {
+__attribute__((noinline)) void BareExpat(const std::string &doc, const char *encoding) {
     XML_Parser p = XML_ParserCreate(encoding);
     XML_SetElementHandler(p, NoStart, NoEnd);
     XML_SetCharacterDataHandler(p, NoText);
-    if (XML_Parse(p, doc.data(), static_cast<int>(doc.size()), 1) != XML_STATUS_OK) fprintf(stderr, "bad doc\n");
+    if (XML_Parse(p, doc.data(), static_cast<int>(doc.size()), 1) != XML_STATUS_OK) {
+        fprintf(stderr, "bad doc\n");
+        exit(1);
+    }
     XML_ParserFree(p);
 }
 
@@ -118,7 +140,10 @@ struct ReaderRun {
         const auto t0 = Clock::now();
         const int32_t rc = vela::ConvertTextToSegment(text.data(), &cfg, &first);
         const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-        if (rc != ERR_NONE || !first) fprintf(stderr, "reader failed\n");
+        if (rc != ERR_NONE || !first) {
+            fprintf(stderr, "reader failed in code page %d\n", cfg.nCodePage);
+            exit(1);
+        }
         segments = items = 0;
         for (const TextSegment *s = first; s; s = s->pNext) {
             ++segments;
@@ -140,48 +165,87 @@ struct NoHandler : vela::XmlDocumentHandler {
     void fatalError() override {}
 };
 
-void DriverOnly(const std::string &doc, int32_t codePage) {
+__attribute__((noinline)) double DriverOnly(const std::string &doc, int32_t codePage) {
+    const std::string text = doc + std::string(4, '\0');
     NoHandler h;
-    if (vela::ParseXmlDocument(doc.data(), static_cast<uint32_t>(doc.size()), codePage, h) != ERR_NONE)
-        fprintf(stderr, "driver failed\n");
+    return Time([&] {
+        if (vela::ParseXmlDocument(text.data(), static_cast<uint32_t>(doc.size()), codePage, h) != ERR_NONE) {
+            fprintf(stderr, "driver failed\n");
+            exit(1);
+        }
+    });
 }
 
+// One encoding of the document: its bytes, the bare parse it is set beside
+// and the best times seen.
+struct Case {
+    const char *name;
+    int32_t codePage;
+    const char *iconvName;     // null: UTF-8 as made
+    const char *phrase;        // UTF-8
+    const char *bareEncoding;  // expat's name for the bare parse's bytes
+    std::string bytes, bareBytes;
+    std::unique_ptr<ReaderRun> ssml, tessel;
+    double bare = 1e9, driver = 1e9, tSsml = 1e9, tTessel = 1e9;
+};
+
 void Row(const char *what, size_t bytes, double seconds, double bare) {
-    printf("  %-34s %8.1f MB/s", what, bytes / seconds / 1e6);
-    if (bare > 0) printf("   %5.2fx the bare parse", seconds / bare);
+    printf("  %-12s %8.1f MB/s", what, bytes / seconds / 1e6);
+    if (bare > 0) printf("   %5.2fx", seconds / bare);
     printf("\n");
 }
 
 }  // namespace
 
-int main() {
-    FillCatalogue();
-    const std::string doc = MakeDocument();
-    const std::string wide = Transcode(doc, "UTF-16LE");
-    const std::string gb = Transcode(doc, "GB18030");
-    ReaderRun ssml(doc, 65001, 2), tessel(doc, 65001, 4), ssmlWide(wide, 1200, 2), ssmlGb(gb, 936, 2);
+int main(int argc, char **argv) {
+    const char *chinese = "今天天气很好，我们一起去公园散步。";
+    std::vector<Case> cases;
+    cases.push_back({"utf8", 65001, nullptr, chinese, "UTF-8", {}, {}, {}, {}});
+    cases.push_back({"utf16", 1200, "UTF-16LE", chinese, "UTF-16LE", {}, {}, {}, {}});
+    cases.push_back({"1252", 1252, "CP1252", "Café naïve, façade – “quoted” €5 ½", "UTF-8", {}, {}, {}, {}});
+    cases.push_back({"936", 936, "GB18030", "今天天气很好，我们一起去公园散步©。", "UTF-8", {}, {}, {}, {}});
+    cases.push_back({"950", 950, "CP950", "今天天氣很好，我們一起去公園散步。", "UTF-8", {}, {}, {}, {}});
+    cases.push_back({"932", 932, "CP932", "今日はいい天気ですね。公園を散歩しましょう。", "UTF-8", {}, {}, {}, {}});
+    cases.push_back({"949", 949, "CP949", "오늘은 날씨가 좋네요. 공원에서 산책해요.", "UTF-8", {}, {}, {}, {}});
 
-    // Every case once per round, so that a busy machine slows all alike;
-    // the best round of each counts.
-    double driver = 1e9, bare = 1e9, bareWide = 1e9, tSsml = 1e9, tTessel = 1e9, tWide = 1e9, tGb = 1e9;
-    for (int r = 0; r < kRounds; ++r) {
-        bare = std::min(bare, Time([&] { BareExpat(doc, "UTF-8"); }));
-        driver = std::min(driver, Time([&] { DriverOnly(doc, 65001); }));
-        tSsml = std::min(tSsml, ssml.Timed());
-        tTessel = std::min(tTessel, tessel.Timed());
-        bareWide = std::min(bareWide, Time([&] { BareExpat(wide, "UTF-16LE"); }));
-        tWide = std::min(tWide, ssmlWide.Timed());
-        tGb = std::min(tGb, ssmlGb.Timed());
+    int rounds = kDefaultRounds;
+    int firstCase = 1;
+    if (argc > 1 && atoi(argv[1]) > 0) rounds = atoi(argv[1]), firstCase = 2;
+    if (firstCase < argc) {
+        std::vector<Case> chosen;
+        for (int a = firstCase; a < argc; ++a)
+            for (Case &c : cases)
+                if (strcmp(c.name, argv[a]) == 0) chosen.push_back(std::move(c));
+        cases = std::move(chosen);
     }
-    printf("markup readers over %zu bytes of SSML (best of %d rounds)\n", doc.size(), kRounds);
-    Row("expat, empty handlers (UTF-8)", doc.size(), bare, 0);
-    Row("parse driver, empty handler", doc.size(), driver, bare);
-    Row("SSML reader (UTF-8)", doc.size(), tSsml, bare);
-    printf("    %zu segments, %zu insert items\n", ssml.segments, ssml.items);
-    Row("Tessel reader (UTF-8)", doc.size(), tTessel, bare);
-    Row("expat, empty handlers (UTF-16)", wide.size(), bareWide, 0);
-    Row("SSML reader (UTF-16)", wide.size(), tWide, bareWide);
-    Row("SSML reader (936, transcoded)", gb.size(), tGb, bare);
+
+    FillCatalogue();
+    for (Case &c : cases) {
+        const std::string utf8 = MakeDocument(c.phrase);
+        c.bytes = c.iconvName ? Transcode(utf8, c.iconvName) : utf8;
+        c.bareBytes = strcmp(c.bareEncoding, "UTF-8") == 0 ? utf8 : c.bytes;
+        c.ssml = std::make_unique<ReaderRun>(c.bytes, c.codePage, 2);
+        c.tessel = std::make_unique<ReaderRun>(c.bytes, c.codePage, 4);
+    }
+    for (int r = 0; r < rounds; ++r) {
+        for (Case &c : cases) {
+            c.bare = std::min(c.bare, Time([&] { BareExpat(c.bareBytes, c.bareEncoding); }));
+            c.driver = std::min(c.driver, DriverOnly(c.bytes, c.codePage));
+            c.tSsml = std::min(c.tSsml, c.ssml->Timed());
+            c.tTessel = std::min(c.tTessel, c.tessel->Timed());
+        }
+    }
+
+    printf("markup readers, best of %d rounds; MB/s of the document's own bytes,\n", rounds);
+    printf("and each time as a multiple of the bare parse's (goal: at most 2x)\n");
+    for (const Case &c : cases) {
+        printf("%s: %zu bytes (bare parse over %zu bytes of %s), %zu segments, %zu items\n", c.name, c.bytes.size(),
+               c.bareBytes.size(), c.bareEncoding, c.ssml->segments, c.ssml->items);
+        Row("bare expat", c.bareBytes.size(), c.bare, 0);
+        Row("driver only", c.bytes.size(), c.driver, c.bare);
+        Row("SSML", c.bytes.size(), c.tSsml, c.bare);
+        Row("Tessel", c.bytes.size(), c.tTessel, c.bare);
+    }
     vela::ClearCatalogue();
     return 0;
 }

@@ -12,11 +12,8 @@ install(TARGETS Vela_ML Vela_Audio EXPORT VelaTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/vela DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-if(IS_DIRECTORY ${PROJECT_SOURCE_DIR}/share/vela)
-  install(DIRECTORY ${PROJECT_SOURCE_DIR}/share/vela DESTINATION ${CMAKE_INSTALL_DATADIR})
-endif()
-# The library reads Vela.cfg beside itself.
-install(FILES ${PROJECT_SOURCE_DIR}/cmake/Vela.cfg DESTINATION ${CMAKE_INSTALL_LIBDIR})
+# The voice directory, its audio items and Vela.cfg (read beside the
+# library) are installed by share/CMakeLists.txt.
 
 # pkg-config: the prefix is found from the .pc file's own place.
 file(RELATIVE_PATH VELA_PC_TO_PREFIX /p/${CMAKE_INSTALL_LIBDIR}/pkgconfig /p)

@@ -28,6 +28,9 @@ namespace {
 // Definition files are small; anything larger is not read.
 constexpr size_t kMaxDefinitionFile = 1u << 20;
 
+// Lines of the audio-item library and the engines go to the library's log.
+void AudioItemLog(int32_t level, const char *text) { LogMessage(level, "%s", text); }
+
 // Reads every file of one kind in dir and hands it to the kind's handler.
 void ReadFilesOfKind(Catalogue &cat, const std::string &dir, const DefinitionKind &kind) {
     for (const std::string &name : ListFilesWithExtension(dir, kind.ext)) {
@@ -83,6 +86,7 @@ void BuildCatalogue(const char *libDir, int32_t resourceLang) {
     ReadFilesOfKind(cat, defDir, kDomainKind);
 
     const std::string audioDir = root + "/_Audio_/";
+    ADLIB_SetLogProc(AudioItemLog);
     ADLIB_LoadAudioItems(audioDir.c_str());
 
     std::set<std::pair<dev_t, ino_t>> seen;

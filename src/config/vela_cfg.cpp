@@ -117,7 +117,9 @@ constexpr CfgKey kInitKeys[] = {
     {"Lang", CfgKind::Lang, 0},
 };
 
-void ReadLibPath(ConfigParamSource *src, InitSettings &g) {
+// A relative LibPath4 is read from the directory of the Vela.cfg it stands
+// in, so an installed tree can name its voice directory and still be moved.
+void ReadLibPath(ConfigParamSource *src, const std::string &cfgDir, InitSettings &g) {
     const std::string moduleDir = ModuleDirectory();
     char path[kPathLen];
     if (!ReadText(src, "LibPath4", path, sizeof path)) {
@@ -127,6 +129,16 @@ void ReadLibPath(ConfigParamSource *src, InitSettings &g) {
         return;
     }
     ToForwardSlashes(path);
+    if (path[0] != '/' && !cfgDir.empty()) {
+        const std::string joined = cfgDir + "/" + path;
+        if (joined.size() >= sizeof path) {
+            LogMessage(kLogError, "ReadRegister:LibPath4(%s) too long, use vela_ml current path(%s) \n", path,
+                       moduleDir.c_str());
+            CopyBounded(g.szLibPath, sizeof g.szLibPath, moduleDir);
+            return;
+        }
+        memcpy(path, joined.c_str(), joined.size() + 1);
+    }
     struct stat st;
     if (stat(path, &st) != 0) {
         LogMessage(kLogError, "ReadRegister:LibPath4(%s) can't access (%s), use vela_ml current path(%s) \n", path,
@@ -224,7 +236,9 @@ int32_t ReadVelaCfgForInitFrom(const char *cfg, InitSettings *settings) {
     ConfigParamSource *raw = nullptr;
     if (vOpenConfigParamSource(CONFIG_SOURCE_INI, cfg, CONFIG_MODE_READ, &raw, 0) != 0) return ERR_CONFIGFILE;
     ConfigSourcePtr src(raw);
-    ReadLibPath(src.get(), *settings);
+    const std::string cfgPath = cfg;
+    const size_t slash = cfgPath.rfind('/');
+    ReadLibPath(src.get(), slash == std::string::npos ? std::string(".") : cfgPath.substr(0, slash), *settings);
     for (const CfgKey &k : kInitKeys) ReadInitKey(src.get(), k, *settings);
     return ERR_NONE;
 }

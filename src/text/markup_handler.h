@@ -86,11 +86,12 @@ struct ElementRule {
 };
 constexpr uint32_t ElementBit(int32_t code) { return 1u << code; }
 
-// The row named name in an element table; null when there is none.
+// The row named name in an element table; null when there is none. Names
+// are never empty: the first two bytes decide before strcmp does.
 template <size_t N>
 const ElementRule *FindElementRule(const ElementRule (&table)[N], const char *name) {
     for (const ElementRule &r : table)
-        if (r.name[0] == name[0] && strcmp(r.name, name) == 0) return &r;
+        if (r.name[0] == name[0] && r.name[1] == name[1] && strcmp(r.name, name) == 0) return &r;
     return nullptr;
 }
 

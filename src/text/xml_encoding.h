@@ -5,8 +5,13 @@
 // a byte offset of the caller's raw document.
 #pragma once
 
+#include <iconv.h>
+
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vela {
@@ -33,8 +38,31 @@ int32_t CodePageOfEncodingName(const char *name, size_t len);
 
 // A document as the parser reads it. UTF-8 and UTF-16 documents are read
 // in place (expat reads both itself, so its offsets are raw offsets); any
-// other code page is transcoded to UTF-8, one character at a time, with a
-// map from each UTF-8 byte to the raw offset of the character it belongs to.
+// other code page is transcoded to UTF-8 with a map from each UTF-8 byte to
+// the raw offset of the character it belongs to. The result is the same as
+// converting one character at a time, which is what a stretch that does not
+// convert cleanly in bulk falls back to.
+// An allocator whose resize leaves new elements uninitialised: the offset
+// map is written in full right after it grows.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    UninitialisedAllocator() = default;
+    template <typename U>
+    UninitialisedAllocator(const UninitialisedAllocator<U> &) noexcept {}
+    template <typename U>
+    void construct(U *p) noexcept {
+        ::new (static_cast<void *>(p)) U;
+    }
+    template <typename U, typename... A>
+    void construct(U *p, A &&...a) {
+        ::new (static_cast<void *>(p)) U(std::forward<A>(a)...);
+    }
+};
+
 class ParserInput {
 public:
     // ERR_NONE; ERR_MARKUP when the bytes are not valid in the encoding;
@@ -57,10 +85,20 @@ public:
     // Raw byte offset of an offset of data() (a character boundary of a
     // transcoded document gives the raw start of that character; size()
     // gives the raw end). Clamped to the document.
-    uint32_t RawOffset(uint64_t offset) const;
+    uint32_t RawOffset(uint64_t offset) const {
+        if (map_.empty()) return offset < rawEnd_ ? static_cast<uint32_t>(offset) : rawEnd_;
+        return offset < map_.size() ? map_[offset] : rawEnd_;
+    }
 
 private:
-    int32_t LoadWithIconv(const char *raw, uint32_t begin, uint32_t end, const char *iconvName);
+    int32_t LoadWithIconv(const char *raw, uint32_t begin, uint32_t end, int32_t codePage, const char *iconvName);
+    // The characters from raw[at] on, about kStretchBytes of them, in one
+    // iconv call; *next is where the stretch ends. False (nothing appended)
+    // when the conversion does not give one valid code point per character.
+    bool ConvertStretch(iconv_t cd, int32_t codePage, const char *raw, uint32_t at, uint32_t end, uint32_t *next);
+    // One character per iconv call from *pos until limit (or an error), the
+    // conversion reading on to end.
+    int32_t ConvertOneByOne(iconv_t cd, const char *raw, uint32_t *pos, uint32_t limit, uint32_t end);
     void Put(uint32_t codePoint, uint32_t rawOffset);
 
     const char *data_ = nullptr;
@@ -70,7 +108,18 @@ private:
     uint32_t unitBytes_ = 1;
     bool bigEndian_ = false;
     std::string own_;
-    std::vector<uint32_t> map_;  // empty: offsets of data() are raw offsets
+    // Empty: offsets of data() are raw offsets.
+    std::vector<uint32_t, UninitialisedAllocator<uint32_t>> map_;
+    std::string scratch_;              // the non-ASCII bytes of one stretch
+    std::vector<uint32_t> starts_;     // their raw offsets
+    std::vector<uint8_t> lengths_;     // their raw lengths
+    std::vector<uint32_t> units_;      // their code points
+    std::vector<uint32_t> pending_;    // those not known yet, for iconv
+    std::vector<uint32_t> converted_;  // what iconv made of them
+    // Code points of the one- and two-byte characters converted so far (0:
+    // not yet): the code pages are stateless, so the same bytes always read
+    // as the same character.
+    std::vector<uint32_t> known_;
 };
 
 }  // namespace vela

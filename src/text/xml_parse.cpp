@@ -32,13 +32,15 @@ struct ParserFree {
 
 }  // namespace
 
+// Attribute names are never empty: the first two bytes decide before strcmp.
 const char *XmlAttributes::Value(const char *qname) const {
     for (const Entry &e : entries_)
-        if (e.name[0] == qname[0] && strcmp(e.name, qname) == 0) return e.value;
+        if (e.name[0] == qname[0] && e.name[1] == qname[1] && strcmp(e.name, qname) == 0) return e.value;
     return nullptr;
 }
 
 bool XmlAttributes::Span(const char *qname, uint32_t *start, uint32_t *end) const {
+    if (!spansFound_) FindSpans();
     for (const Entry &e : entries_) {
         if (e.name[0] != qname[0] || strcmp(e.name, qname) != 0) continue;
         if (!e.spanKnown) return false;
@@ -172,10 +174,13 @@ struct XmlParseContext {
         uint64_t from, to;
         c->EventSpan(&from, &to);
         c->Call([&] {
-            c->atts.entries_.clear();
-            for (const XML_Char **a = attrs; a[0] && a[1]; a += 2)
-                c->atts.entries_.push_back({a[0], a[1], false, 0, 0});
-            c->ScanAttributeSpans(from, to, XML_GetSpecifiedAttributeCount(c->parser) / 2);
+            XmlAttributes &atts = c->atts;
+            atts.entries_.clear();
+            for (const XML_Char **a = attrs; a[0] && a[1]; a += 2) atts.entries_.push_back({a[0], a[1], false, 0, 0});
+            atts.context_ = c;
+            atts.tagFrom_ = from;
+            atts.tagTo_ = to;
+            atts.spansFound_ = false;
             return c->handler->startElement(name, c->atts, c->doc.RawOffset(from), c->doc.RawOffset(to));
         });
     }
@@ -211,6 +216,11 @@ struct XmlParseContext {
         return XML_STATUS_OK;
     }
 };
+
+void XmlAttributes::FindSpans() const {
+    spansFound_ = true;
+    if (context_) context_->ScanAttributeSpans(tagFrom_, tagTo_, XML_GetSpecifiedAttributeCount(context_->parser) / 2);
+}
 
 int32_t ParseXmlDocument(const char *buf, uint32_t len, int32_t codePage, XmlDocumentHandler &handler) {
     DocumentEncoding enc;

@@ -24,6 +24,8 @@
 
 namespace vela {
 
+struct XmlParseContext;
+
 // The attributes of one start tag. Names and values are UTF-8 (values with
 // references expanded, as XML reads them).
 class XmlAttributes {
@@ -43,7 +45,13 @@ private:
         bool spanKnown;
         uint32_t start, end;
     };
-    std::vector<Entry> entries_;
+    // Spans are found in the tag's bytes when first asked for: most tags
+    // never need them.
+    void FindSpans() const;
+    mutable std::vector<Entry> entries_;
+    XmlParseContext *context_ = nullptr;
+    uint64_t tagFrom_ = 0, tagTo_ = 0;
+    mutable bool spansFound_ = false;
 };
 
 // What the driver calls. A false result stops the parse with failure.

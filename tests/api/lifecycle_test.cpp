@@ -157,17 +157,18 @@ TEST_F(Lifecycle, LastEndWaitsForOpenSessions) {
 }
 
 TEST_F(Lifecycle, BundledVoiceDirectoryInitialises) {
-    const std::string shareDir = std::string(VELA_SOURCE_DIR) + "/share/vela";
+    // The build tree's copy: voice definitions naming the engine built here.
+    const std::string shareDir = std::string(VELA_BINARY_DIR) + "/share/vela";
     for (const char *lang : {"", "Lang=1033\n"}) {
         SCOPED_TRACE(lang);
         VelaCfg cfg(lang);
         ASSERT_EQ(vela::inner::Init(shareDir.c_str()), ERR_NONE);
         EXPECT_FALSE(log.Contains("Parse Error"));
-        EXPECT_EQ(vela::inner::GetVoiceCount(), 5);
-        EXPECT_EQ(vela::inner::GetLangCount(), 6);
+        EXPECT_EQ(vela::inner::GetVoiceCount(), 24);
+        EXPECT_EQ(vela::inner::GetLangCount(), 12);
         EXPECT_EQ(vela::inner::GetDomainCount(), 4);
         EXPECT_EQ(vela::TheCatalogue().engines.size(), 1u);
-        // The default voice is the Mandarin one and serves the general domain.
+        // The default voice is the Mandarin female one and serves the general domain.
         EXPECT_STREQ(vela::G().config.VoiceID, "93A47B28-FE41-4E99-9458-7A781484A467");
         char id[40];
         uint16_t level = 0;
@@ -176,7 +177,9 @@ TEST_F(Lifecycle, BundledVoiceDirectoryInitialises) {
         EXPECT_EQ(level, 4);
         VelaVoiceAttribute attr;
         ASSERT_EQ(vela::inner::GetVoiceAttributeByID(id, &attr), ERR_NONE);
-        EXPECT_EQ(std::string(attr.szDLLName), shareDir + "/voices/../../../lib/libvela_espeak.so");
+        EXPECT_STREQ(attr.szName, "Mandarin Female");
+        EXPECT_EQ(attr.nGender, 0);
+        EXPECT_EQ(std::string(attr.szDLLName), shareDir + "/voices/../../../engines/espeak/libvela_espeak.so");
         EXPECT_EQ(vela::LanguageValueByTag(vela::TheCatalogue(), "yue"), 3076);
         ResetLibrary();
     }

@@ -19,6 +19,8 @@ namespace {
 
 const std::string kHeader = std::string("[") + kVelaCfgGroup + "]\n";
 
+std::string Leaf(const std::string &path) { return path.substr(path.rfind('/') + 1); }
+
 class VelaCfgRead : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -91,6 +93,10 @@ TEST_F(VelaCfgRead, LibPathFallbacks) {
         {"not accessible", "LibPath4=" + dir.path() + "/no/such/dir\n", moduleDir},
         {"remote form", "LibPath4=10.0.0.5:8000\n", moduleDir},
         {"backslashes read as slashes", "LibPath4=" + dir.path() + "\\sub\n", dir.path() + "/sub"},
+        {"relative: from the directory of Vela.cfg", "LibPath4=sub\n", dir.path() + "/sub"},
+        {"relative with backslashes", "LibPath4=..\\" + Leaf(dir.path()) + "\\sub\n",
+         dir.path() + "/../" + Leaf(dir.path()) + "/sub"},
+        {"relative and missing", "LibPath4=nothing\n", moduleDir},
     };
     vela_test::MakeDirs(dir.file("sub"));
     for (const Case &c : cases) {

@@ -58,9 +58,11 @@ struct State {
     bool initSeen = false;  // the next SetVoiceInfo starts a fresh voice list
 };
 
+// An object, not a leaked allocation: the library unloads the engine at its
+// last Vela_End, and the state must go with the module.
 State &S() {
-    static State *s = new State;
-    return *s;
+    static State s;
+    return s;
 }
 
 std::string GuidText(const VelaGuid &g) {

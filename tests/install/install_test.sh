@@ -9,7 +9,10 @@ here=$2
 # program too.
 cflags=${3:-}
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
+# espeak-ng, started once per process, still holds its data at exit.
+cp "$here/../espeak/lsan.supp" "$work/lsan.supp"
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$work/lsan.supp"
 
 cmake --install "$build" --prefix "$work/first" > "$work/install.log"
 mv "$work/first" "$work/moved"
@@ -34,4 +37,25 @@ cmake --build "$work/pkg/build" > "$work/pkg-build.log"
 "$work/pkg/build/smoke"
 
 "$prefix/bin/vela" --version | grep -q '^vela [0-9]'
+# Without --lib the library takes the voice directory from the LibPath4 of
+# the Vela.cfg beside it, relative to that file: the bundled voices.
+"$prefix/bin/vela" voices > "$work/voices.txt"
+grep -qx '24 voices' "$work/voices.txt"
+grep -q '^Mandarin Female  *93A47B28-FE41-4E99-9458-7A781484A467' "$work/voices.txt"
+
+# A system-wide install used by an ordinary user: nothing in the tree is
+# writable (root ignores permissions, so the check runs as nobody then).
+chmod 755 "$work"
+chmod -R a-w,a+rX "$prefix"
+as_user=()
+if [ "$(id -u)" = 0 ]; then
+    as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+fi
+"${as_user[@]}" "$prefix/bin/vela" voices > "$work/voices-ro.txt" 2> "$work/voices-ro.err"
+grep -qx '24 voices' "$work/voices-ro.txt"
+"${as_user[@]}" "$prefix/bin/vela" find --lang en-GB --gender female | grep -q '^English GB Female'
+# Speech from the read-only tree into a file of the user's own.
+mkdir -m 777 "$work/speech"
+"${as_user[@]}" "$prefix/bin/vela" speak -o "$work/speech/hello.wav" "你好，欢迎使用 Vela。Hello." > "$work/speak.txt"
+grep -q 'hello.wav: [1-9][0-9.]* s, voice Mandarin Female' "$work/speak.txt"
 echo "relocated install works"

@@ -35,4 +35,40 @@
     <EnglishName>Japanese</EnglishName>
     <XMLLang>ja-JP;ja</XMLLang>
   </Language>
+  <Language>
+    <Value>1031</Value>
+    <Name>德语</Name>
+    <EnglishName>German</EnglishName>
+    <XMLLang>de-DE;de</XMLLang>
+  </Language>
+  <Language>
+    <Value>1036</Value>
+    <Name>法语</Name>
+    <EnglishName>French</EnglishName>
+    <XMLLang>fr-FR;fr</XMLLang>
+  </Language>
+  <Language>
+    <Value>3082</Value>
+    <Name>西班牙语</Name>
+    <EnglishName>Spanish</EnglishName>
+    <XMLLang>es-ES;es</XMLLang>
+  </Language>
+  <Language>
+    <Value>1040</Value>
+    <Name>意大利语</Name>
+    <EnglishName>Italian</EnglishName>
+    <XMLLang>it-IT;it</XMLLang>
+  </Language>
+  <Language>
+    <Value>2070</Value>
+    <Name>葡萄牙语</Name>
+    <EnglishName>Portuguese</EnglishName>
+    <XMLLang>pt-PT;pt</XMLLang>
+  </Language>
+  <Language>
+    <Value>1049</Value>
+    <Name>俄语</Name>
+    <EnglishName>Russian</EnglishName>
+    <XMLLang>ru-RU;ru</XMLLang>
+  </Language>
 </LanguageDef>

@@ -35,4 +35,40 @@
     <EnglishName>Japanese</EnglishName>
     <XMLLang>ja-JP;ja</XMLLang>
   </Language>
+  <Language>
+    <Value>1031</Value>
+    <Name>German</Name>
+    <EnglishName>German</EnglishName>
+    <XMLLang>de-DE;de</XMLLang>
+  </Language>
+  <Language>
+    <Value>1036</Value>
+    <Name>French</Name>
+    <EnglishName>French</EnglishName>
+    <XMLLang>fr-FR;fr</XMLLang>
+  </Language>
+  <Language>
+    <Value>3082</Value>
+    <Name>Spanish</Name>
+    <EnglishName>Spanish</EnglishName>
+    <XMLLang>es-ES;es</XMLLang>
+  </Language>
+  <Language>
+    <Value>1040</Value>
+    <Name>Italian</Name>
+    <EnglishName>Italian</EnglishName>
+    <XMLLang>it-IT;it</XMLLang>
+  </Language>
+  <Language>
+    <Value>2070</Value>
+    <Name>Portuguese</Name>
+    <EnglishName>Portuguese</EnglishName>
+    <XMLLang>pt-PT;pt</XMLLang>
+  </Language>
+  <Language>
+    <Value>1049</Value>
+    <Name>Russian</Name>
+    <EnglishName>Russian</EnglishName>
+    <XMLLang>ru-RU;ru</XMLLang>
+  </Language>
 </LanguageDef>

@@ -1,0 +1,417 @@
+// From a segment to steps. The segment's characters are walked in order;
+// before each character the insert items that stand at or before it are
+// applied. Item spans (tags, markup, skipped content) are never spoken.
+// Text is gathered into clauses that end at sentence punctuation, at a line
+// end, before every item that changes something, and at commas once a clause
+// is long, so that a session synthesises a clause at a time.
+//
+// Items and what they do here:
+//   reset         settings back to the segment's Config
+//   pitch/speed/volume, punc/digit/eng   the settings of the following text
+//   pause         exact silence (at most 60 s)
+//   mark          a mark record at this place
+//   audio         the named audio item; an SSML audio element's content is
+//                 read only when the item is missing
+//   backaudio     background audio from here to its end item
+//   say-as        letters/spell-out and English spelling read character by
+//                 character, digits and telephone numbers digit by digit,
+//                 dates with their separators as pauses; other classes as is
+//   sub           its alias instead of its content
+//   phoneme       "py" strings are read by the voice (the Mandarin voice
+//                 reads pinyin with tone digits); "ipa" content is read as is
+//   read=         read as is: the tag is dropped, the text around it read
+//   emphasis      strong: louder and slower; moderate: louder; reduced: softer
+//   paragraph, sentence, phrase   clause boundaries
+//   eng           0 and 3: Latin words in a voice of another script are read
+//                 by an English voice; 1: by the voice itself; 2: spelled
+#include "reading_plan.h"
+
+#include <algorithm>
+#include <deque>
+
+#include <vela/vela_audio.h>
+
+#include "text_decoder.h"
+
+namespace vela_espeak {
+namespace {
+
+constexpr uint32_t kNoValue = 0xFFFFFFFFu;
+constexpr uint32_t kMaxPauseMs = 60000;
+// A clause this long (in characters) also ends at a comma.
+constexpr size_t kLongClause = 200;
+
+bool IsSpace(char32_t c) { return c == ' ' || c == '\t' || c == '\r' || c == 0x3000 || c == 0xA0; }
+bool IsLineEnd(char32_t c) { return c == '\n'; }
+bool IsWideSentenceEnd(char32_t c) { return c == 0x3002 || c == 0xFF01 || c == 0xFF1F || c == 0xFF1B || c == 0x2026; }
+bool IsAsciiSentenceEnd(char32_t c) { return c == '.' || c == '!' || c == '?' || c == ';'; }
+bool IsComma(char32_t c) { return c == ',' || c == 0xFF0C || c == 0x3001 || c == ':' || c == 0xFF1A; }
+bool IsDigit(char32_t c) { return c >= '0' && c <= '9'; }
+bool IsLatin(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+// Letters of the CJK scripts (kana, hangul, ideographs), not their punctuation.
+bool IsCjkLetter(char32_t c) {
+    return (c >= 0x3040 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0x20000 && c <= 0x2FFFF);
+}
+
+Prosody FromConfig(const VelaConfig &c) {
+    Prosody p;
+    p.pitch = Level(c.nPitch);
+    p.speed = Level(c.nSpeed);
+    p.volume = Level(c.nVolume);
+    p.punc = c.nPuncMode == 1 ? 1 : 0;
+    p.digit = c.nDigitMode;
+    p.eng = c.nEngMode;
+    return p;
+}
+
+}  // namespace
+
+class ReadingPlan::Builder {
+public:
+    Builder(TextSegment &seg, bool splitLatin)
+        : seg_(seg),
+          splitLatin_(splitLatin),
+          begin_(seg.dwTextOffset),
+          end_(seg.dwTextOffset + seg.dwTextLen),
+          record_(FromConfig(seg.Config)),
+          cur_(FromConfig(seg.CurConfig)),
+          decoder_(seg.pTextBase, begin_, seg.dwTextLen, seg.Config.nCodePage) {
+        // The list is not sorted by position; a bound keeps a damaged list finite.
+        size_t guard = 0;
+        for (const InsertItem *it = seg_.pInsertList; it && guard < 1000000; it = it->pNext, ++guard)
+            if (it->dwPos >= begin_ && it->dwPos <= end_) items_.push_back(it);
+        std::stable_sort(items_.begin(), items_.end(),
+                         [](const InsertItem *a, const InsertItem *b) { return a->dwPos < b->dwPos; });
+        haveCur_ = decoder_.Next(&curChar_);
+        haveNext_ = haveCur_ && decoder_.Next(&nextChar_);
+    }
+
+    bool Next(Step *out) {
+        while (steps_.empty() && !finished_) Advance();
+        if (steps_.empty()) return false;
+        *out = std::move(steps_.front());
+        steps_.pop_front();
+        return true;
+    }
+
+    // One character of the text, with the items that stand before it; at
+    // the end of the text the items after it and the last clause.
+    void Advance() {
+        if (!haveCur_) {
+            while (nextItem_ < items_.size()) Apply(*items_[nextItem_++], end_);
+            Flush(end_);
+            WriteBack();
+            finished_ = true;
+            return;
+        }
+        while (nextItem_ < items_.size() && items_[nextItem_]->dwPos <= curChar_.pos)
+            Apply(*items_[nextItem_++], curChar_.pos);
+        Take(curChar_, haveNext_ ? nextChar_.pos : end_, haveNext_ ? nextChar_.code : U' ');
+        curChar_ = nextChar_;
+        haveCur_ = haveNext_;
+        haveNext_ = haveCur_ && decoder_.Next(&nextChar_);
+    }
+
+    void WriteBack() {
+        seg_.CurConfig.nPitch = static_cast<int16_t>(cur_.pitch);
+        seg_.CurConfig.nSpeed = static_cast<int16_t>(cur_.speed);
+        seg_.CurConfig.nVolume = static_cast<int16_t>(cur_.volume);
+        seg_.CurConfig.nPuncMode = static_cast<int16_t>(cur_.punc);
+        seg_.CurConfig.nDigitMode = static_cast<int16_t>(cur_.digit);
+        seg_.CurConfig.nEngMode = static_cast<int16_t>(cur_.eng);
+    }
+
+private:
+    // One character of the segment: spoken unless something hides it.
+    void Take(const DecodedChar &ch, uint32_t after, char32_t following) {
+        if (ch.pos < covered_ || (inAudio_ && audioFound_) || inSub_) {
+            gap_ = true;
+            return;
+        }
+        if (ch.pos == skipBackslash_ && ch.code == '\\') return;
+        char32_t c = ch.code;
+        if (c < 0x20 && !IsLineEnd(c)) c = ' ';
+        if (c == 0xFFFD) c = ' ';
+        if (IsLineEnd(c)) {
+            Flush(after);
+            return;
+        }
+        if (splitLatin_ && cur_.eng != 1) {
+            const int script = IsLatin(c) ? 1 : IsCjkLetter(c) ? 0 : -1;
+            if (script >= 0 && clauseScript_ >= 0 && script != clauseScript_) Flush(ch.pos);
+            if (script >= 0) clauseScript_ = script;
+        }
+        if (gap_ && !IsSpace(c)) AddSpace(ch.pos);
+        gap_ = false;
+        AddChar(c, ch.pos);
+        const bool sentenceEnd =
+            IsWideSentenceEnd(c) || (IsAsciiSentenceEnd(c) && (IsSpace(following) || following > 0x7F));
+        if (sentenceEnd || (IsComma(c) && chars_ >= kLongClause && (IsSpace(following) || following > 0x7F)))
+            Flush(after);
+    }
+
+    void AddSpace(uint32_t pos) {
+        if (!text_.empty() && text_.back() != ' ') Put(' ', pos);
+    }
+
+    // Adds a character as the current reading mode speaks it.
+    void AddChar(char32_t c, uint32_t pos) {
+        const bool spellLatin = readAs_ == ReadAs::Characters || (cur_.eng == 2 && IsLatin(c));
+        const bool spellDigit =
+            readAs_ == ReadAs::Characters || readAs_ == ReadAs::Digits || (cur_.digit == 2 && IsDigit(c));
+        if (IsSpace(c)) {
+            AddSpace(pos);
+            return;
+        }
+        if ((spellLatin && !IsDigit(c)) || (spellDigit && IsDigit(c))) {
+            AddSpace(pos);
+            Put(c, pos);
+            Put(' ', pos);
+            return;
+        }
+        if (readAs_ == ReadAs::Digits && (c == '-' || c == '(' || c == ')' || c == '.' || c == '/')) {
+            Put(',', pos);
+            Put(' ', pos);
+            return;
+        }
+        if (readAs_ == ReadAs::Date && (c == '-' || c == '/' || c == '.')) {
+            Put(',', pos);
+            Put(' ', pos);
+            return;
+        }
+        Put(c, pos);
+    }
+
+    void Put(char32_t c, uint32_t pos) {
+        AppendUtf8(text_, c);
+        charPos_.push_back(pos);
+        ++chars_;
+    }
+
+    // Ends the clause gathered so far; after = where the text read ends.
+    void Flush(uint32_t after) {
+        const bool blank = std::all_of(text_.begin(), text_.end(), [](char c) { return c == ' '; });
+        if (!blank) {
+            Step s;
+            s.kind = Step::Kind::Speak;
+            s.text = std::move(text_);
+            s.charPos = std::move(charPos_);
+            s.prosody = cur_;
+            s.latin = clauseScript_ == 1;
+            s.textEnd = after - begin_;
+            steps_.push_back(std::move(s));
+        }
+        text_.clear();
+        charPos_.clear();
+        chars_ = 0;
+        clauseScript_ = -1;
+    }
+
+    void SetProsody(const Prosody &p, uint32_t at) {
+        if (p == cur_) return;
+        Flush(at);
+        cur_ = p;
+    }
+
+    // The string argument of an item, decoded, with the offsets it came from.
+    std::vector<DecodedChar> Argument(const InsertItem &it) const {
+        if (it.dwArgPos == kNoValue || it.dwArgLen == 0) return {};
+        return DecodeText(seg_.pTextBase, it.dwArgPos, it.dwArgLen, seg_.Config.nCodePage);
+    }
+
+    std::string ArgumentUtf8(const InsertItem &it) const {
+        std::string s;
+        for (const DecodedChar &c : Argument(it)) AppendUtf8(s, c.code);
+        return s;
+    }
+
+    void SpeakArgument(const InsertItem &it, uint32_t at) {
+        Flush(at);
+        for (const DecodedChar &c : Argument(it)) AddChar(c.code, c.pos);
+        Flush(at);
+    }
+
+    void Push(Step s) { steps_.push_back(std::move(s)); }
+
+    void Apply(const InsertItem &it, uint32_t at) {
+        bool cover = true;
+        Prosody p = cur_;
+        const uint32_t v = it.dwValue;
+        const int level = v == kNoValue ? -1 : static_cast<int>(std::min<uint32_t>(v, 9));
+        switch (it.wKind) {
+        case INSERT_RESET: SetProsody(record_, at); break;
+        case INSERT_MARK: {
+            Flush(at);
+            Step s;
+            s.kind = Step::Kind::Mark;
+            s.markPos = it.dwArgPos == kNoValue ? it.dwPos : it.dwArgPos;
+            Push(std::move(s));
+            break;
+        }
+        case INSERT_READ: skipBackslash_ = it.dwPos + it.wLen; break;
+        case INSERT_PUNC:
+            p.punc = v == kNoValue ? record_.punc : (v == 1 ? 1 : 0);
+            SetProsody(p, at);
+            break;
+        case INSERT_DIGIT:
+            p.digit = level < 0 ? record_.digit : level;
+            SetProsody(p, at);
+            break;
+        case INSERT_ENG:
+            p.eng = level < 0 ? record_.eng : level;
+            SetProsody(p, at);
+            break;
+        case INSERT_VOLUME:
+            p.volume = level < 0 ? record_.volume : level;
+            SetProsody(p, at);
+            break;
+        case INSERT_PITCH:
+            p.pitch = level < 0 ? record_.pitch : level;
+            SetProsody(p, at);
+            break;
+        case INSERT_SPEED:
+            p.speed = level < 0 ? record_.speed : level;
+            SetProsody(p, at);
+            break;
+        case INSERT_PAUSE:
+            if (v > 0 && v != kNoValue) {
+                Flush(at);
+                Step s;
+                s.kind = Step::Kind::Pause;
+                s.pauseMs = std::min(v, kMaxPauseMs);
+                Push(std::move(s));
+            }
+            break;
+        case INSERT_PHONEME:
+            if (v == 0 || v == 1) {
+                alphabet_ = static_cast<int>(v);
+                if (v == 1) SpeakArgument(it, at);
+            } else if (v == 3) {
+                // Content (read as is for IPA, replaced by the pinyin) or the end tag.
+                const bool endTag = it.wLen > 0 && seg_.pTextBase[it.dwPos] == '<';
+                if (endTag) alphabet_ = -1;
+                cover = endTag || alphabet_ == 1;
+            }
+            break;
+        case INSERT_SUB:
+            if (v == 0) {
+                SpeakArgument(it, at);
+                inSub_ = true;
+            } else {
+                inSub_ = false;
+            }
+            break;
+        case INSERT_SAYAS: {
+            Flush(at);
+            readAs_ = ReadAsFor(v);
+            break;
+        }
+        case INSERT_EMPHASIS:
+            if (v <= 3) {
+                emphasis_.push_back(cur_);
+                if (v == 0) {
+                    p.volume = Level(p.volume + 2);
+                    p.speed = Level(p.speed - 1);
+                } else if (v == 1) {
+                    p.volume = Level(p.volume + 1);
+                } else if (v == 3) {
+                    p.volume = Level(p.volume - 1);
+                }
+                SetProsody(p, at);
+            } else if (!emphasis_.empty()) {
+                SetProsody(emphasis_.back(), at);
+                emphasis_.pop_back();
+            }
+            break;
+        case INSERT_AUDIO:
+            if (v == 0) {
+                Flush(at);
+                int32_t item = 0;
+                const std::string ref = ArgumentUtf8(it);
+                audioFound_ = !ref.empty() && ADLIB_FindAudioItem(ref.c_str(), &item) == ADLIB_OK;
+                if (audioFound_) {
+                    Step s;
+                    s.kind = Step::Kind::Audio;
+                    s.item = item;
+                    Push(std::move(s));
+                }
+                inAudio_ = true;
+            } else {
+                inAudio_ = false;
+                audioFound_ = false;
+                // The closing backslash of an inline audio tag is not text.
+                if (!seg_.bMarkupText) skipBackslash_ = it.dwPos;
+            }
+            break;
+        case INSERT_BACKAUDIO: {
+            Flush(at);
+            Step s;
+            if (v == 2000) {
+                s.kind = Step::Kind::BackStop;
+                Push(std::move(s));
+                break;
+            }
+            const std::string ref = ArgumentUtf8(it);
+            int32_t item = 0;
+            if (ref.empty() || ADLIB_FindAudioItem(ref.c_str(), &item) != ADLIB_OK) break;
+            s.kind = Step::Kind::BackStart;
+            s.item = item;
+            s.repeat = v >= 1000;
+            s.volume = static_cast<int32_t>(std::min<uint32_t>(v % 1000, 100));
+            Push(std::move(s));
+            break;
+        }
+        case INSERT_PARAGRAPH:
+        case INSERT_SENTENCE:
+        case INSERT_PHRASE: Flush(at); break;
+        default: break;
+        }
+        if (cover && it.wLen > 0) {
+            covered_ = std::max(covered_, it.dwPos + it.wLen);
+            gap_ = true;
+        }
+    }
+
+    static ReadAs ReadAsFor(uint32_t sayAsClass) {
+        if (sayAsClass == 0) return ReadAs::Characters;
+        if (sayAsClass == 13 || sayAsClass == 20) return ReadAs::Digits;
+        if (sayAsClass >= 21 && sayAsClass <= 30) return ReadAs::Date;
+        return ReadAs::Normal;
+    }
+
+    TextSegment &seg_;
+    const bool splitLatin_;
+    int clauseScript_ = -1;  // of the clause gathered: 1 Latin, 0 CJK, -1 neither yet
+    const uint32_t begin_;
+    const uint32_t end_;
+    const Prosody record_;
+    Prosody cur_;
+    std::vector<Prosody> emphasis_;
+    ReadAs readAs_ = ReadAs::Normal;
+    std::string text_;
+    std::vector<uint32_t> charPos_;
+    size_t chars_ = 0;
+    std::deque<Step> steps_;
+    Decoder decoder_;
+    std::vector<const InsertItem *> items_;
+    size_t nextItem_ = 0;
+    DecodedChar curChar_{}, nextChar_{};
+    bool haveCur_ = false, haveNext_ = false, finished_ = false;
+    uint32_t covered_ = 0;
+    uint32_t skipBackslash_ = kNoValue;
+    bool gap_ = false;
+    bool inSub_ = false;
+    bool inAudio_ = false;
+    bool audioFound_ = false;
+    int alphabet_ = -1;
+};
+
+ReadingPlan::ReadingPlan(TextSegment &segment, bool splitLatin)
+    : builder_(std::make_unique<Builder>(segment, splitLatin)) {}
+
+ReadingPlan::~ReadingPlan() = default;
+
+bool ReadingPlan::Next(Step *out) { return builder_->Next(out); }
+
+}  // namespace vela_espeak

@@ -1,0 +1,106 @@
+// Starting and ending the library for one command, and the look-ups that
+// turn what a user types into catalogue values.
+#include "library.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <strings.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "error_text.h"
+
+namespace vela_tool {
+
+Library::Library(const Source &source) {
+    std::string path = source.libDir;
+    if (!source.server.empty()) {
+        path = ServerAddress(source.server);
+        if (path.empty()) return;
+    }
+    const int32_t rc = Vela_Init(path.empty() ? nullptr : path.c_str());
+    if (rc != ERR_NONE && rc != ERR_ALREADYINIT) {
+        const std::string where = !source.server.empty() ? "server " + source.server
+                                  : path.empty()         ? std::string("the voice directory named by Vela.cfg")
+                                                         : "voice directory " + path;
+        ReportError("cannot open " + where, rc);
+        return;
+    }
+    ok_ = true;
+}
+
+Library::~Library() {
+    if (ok_) Vela_End();
+}
+
+std::string ServerAddress(const std::string &hostPort) {
+    const size_t colon = hostPort.rfind(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == hostPort.size()) {
+        Report("--server wants HOST:PORT, not \"" + hostPort + "\"");
+        return {};
+    }
+    const std::string host = hostPort.substr(0, colon), port = hostPort.substr(colon + 1);
+    char *end = nullptr;
+    const long p = strtol(port.c_str(), &end, 10);
+    if (*end || p < 1 || p > 65535) {
+        Report("--server: \"" + port + "\" is not a port number");
+        return {};
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    addrinfo *found = nullptr;
+    if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) {
+        Report("--server: cannot find the IPv4 address of \"" + host + "\"");
+        return {};
+    }
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in *>(found->ai_addr)->sin_addr, text, sizeof text);
+    freeaddrinfo(found);
+    return std::string(text) + ":" + std::to_string(p);
+}
+
+int32_t FindLanguage(const std::string &text) {
+    char *end = nullptr;
+    const long value = strtol(text.c_str(), &end, 10);
+    const bool numeric = !text.empty() && !*end;
+    for (int32_t i = 0; i < Vela_GetLangCount(); ++i) {
+        VelaLanguageAttribute a;
+        if (Vela_GetLangAttribute(i, &a) != ERR_NONE) continue;
+        if (numeric) {
+            if (a.nValue == value) return a.nValue;
+            continue;
+        }
+        if (strcasecmp(a.szEnglishName, text.c_str()) == 0) return a.nValue;
+        std::string tags(a.szXMLLang, strnlen(a.szXMLLang, sizeof a.szXMLLang));
+        size_t start = 0;
+        while (start <= tags.size()) {
+            size_t semi = tags.find(';', start);
+            if (semi == std::string::npos) semi = tags.size();
+            if (strcasecmp(tags.substr(start, semi - start).c_str(), text.c_str()) == 0) return a.nValue;
+            start = semi + 1;
+        }
+    }
+    return -1;
+}
+
+bool FindVoiceByNameOrId(const std::string &text, VelaVoiceAttribute *voice) {
+    if (text.size() == 36 && Vela_GetVoiceAttributeByID(text.c_str(), voice) == ERR_NONE) return true;
+    for (int32_t i = 0; i < Vela_GetVoiceCount(); ++i)
+        if (Vela_GetVoiceAttribute(i, voice) == ERR_NONE && strcasecmp(voice->szName, text.c_str()) == 0) return true;
+    return false;
+}
+
+int32_t ParseGender(const std::string &text) {
+    constexpr const char *kNames[] = {"female", "male", "neutral"};
+    for (int32_t i = 0; i < 3; ++i)
+        if (strcasecmp(text.c_str(), kNames[i]) == 0 || text == std::to_string(i)) return i;
+    return -2;
+}
+
+const char *GenderName(uint16_t gender) {
+    constexpr const char *kNames[] = {"female", "male", "neutral"};
+    return gender < 3 ? kNames[gender] : "unknown";
+}
+
+}  // namespace vela_tool

@@ -1,0 +1,46 @@
+// The library as the commands use it: started in local mode (a voice
+// directory, or Vela.cfg's LibPath4 when none is given) or remote mode (a
+// server), ended when the command is done; voice, language and domain
+// look-ups by the forms a user types.
+#pragma once
+
+#include <vela/vela.h>
+
+#include <cstdint>
+#include <string>
+
+namespace vela_tool {
+
+// Where the library finds its voices: --lib DIR or --server HOST:PORT.
+struct Source {
+    std::string libDir;
+    std::string server;
+};
+
+class Library {
+public:
+    // Reports a failure itself; ok() tells whether the library started.
+    explicit Library(const Source &source);
+    ~Library();
+    Library(const Library &) = delete;
+    Library &operator=(const Library &) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    bool ok_ = false;
+};
+
+// "a.b.c.d:port" for Vela_Init from HOST:PORT (a host name is resolved to
+// its first IPv4 address); empty, with a message, when it cannot be.
+std::string ServerAddress(const std::string &hostPort);
+
+// A language by value (2052), language tag (zh-CN) or English name
+// (German); -1 when none matches.
+int32_t FindLanguage(const std::string &text);
+// A voice by ID text or by name (case ignored); false when none matches.
+bool FindVoiceByNameOrId(const std::string &text, VelaVoiceAttribute *voice);
+// "female", "male", "neutral" (or 0, 1, 2); -2 when it is none of them.
+int32_t ParseGender(const std::string &text);
+const char *GenderName(uint16_t gender);
+
+}  // namespace vela_tool

@@ -1,0 +1,80 @@
+// Table-driven option parsing and help text.
+#include "options.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "error_text.h"
+
+namespace vela_tool {
+
+bool ParseArgs(const CommandSpec &spec, int argc, char **argv, int first, ParsedArgs *out) {
+    for (int i = first; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            out->help = true;
+            continue;
+        }
+        if (arg.size() < 2 || arg[0] != '-') {
+            out->positional.push_back(arg);
+            continue;
+        }
+        std::string name = arg, value;
+        bool inlineValue = false;
+        const size_t eq = arg.find('=');
+        if (arg.compare(0, 2, "--") == 0 && eq != std::string::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+            inlineValue = true;
+        }
+        const OptionSpec *o = nullptr;
+        for (size_t k = 0; k < spec.optionCount; ++k) {
+            const OptionSpec &c = spec.options[k];
+            if (name == c.name || (c.shortName && name == c.shortName)) o = &c;
+        }
+        if (!o) {
+            Report(std::string(spec.name) + ": unknown option " + name + " (see vela " + spec.name + " --help)");
+            return false;
+        }
+        if (o->value && !inlineValue) {
+            if (i + 1 >= argc) {
+                Report(std::string(spec.name) + ": " + o->name + " needs a value (" + o->value + ")");
+                return false;
+            }
+            value = argv[++i];
+        } else if (!o->value && inlineValue) {
+            Report(std::string(spec.name) + ": " + o->name + " takes no value");
+            return false;
+        }
+        out->values[o->name] = value;
+    }
+    return true;
+}
+
+void PrintHelp(const CommandSpec &spec) {
+    printf("usage: vela %s %s\n%s\n", spec.name, spec.usage, spec.summary);
+    if (spec.optionCount) printf("\noptions:\n");
+    for (size_t k = 0; k < spec.optionCount; ++k) {
+        const OptionSpec &o = spec.options[k];
+        std::string left = o.shortName ? std::string(o.shortName) + ", " + o.name : std::string("    ") + o.name;
+        if (o.value) left += std::string(" ") + o.value;
+        printf("  %-26s %s\n", left.c_str(), o.help);
+    }
+    printf("  %-26s %s\n", "-h, --help", "show this help");
+}
+
+bool IntOption(const ParsedArgs &args, const char *name, int lo, int hi, int *out) {
+    const std::string v = args.Get(name);
+    char *end = nullptr;
+    const long n = strtol(v.c_str(), &end, 10);
+    if (v.empty() || *end || n < lo || n > hi) {
+        Report(std::string(name) + " wants a number from " + std::to_string(lo) + " to " + std::to_string(hi) +
+               ", not \"" + v + "\"");
+        return false;
+    }
+    *out = static_cast<int>(n);
+    return true;
+}
+
+}  // namespace vela_tool
