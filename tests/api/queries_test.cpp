@@ -12,16 +12,7 @@ using namespace vela_test;
 
 namespace {
 
-class Queries : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ResetLibrary();
-        ASSERT_EQ(vela::inner::Init(tree.path().c_str()), ERR_NONE);
-    }
-    void TearDown() override { ResetLibrary(); }
-    LibraryTree tree;
-    VelaCfg cfg{""};
-};
+class Queries : public InitialisedLibrary {};
 
 template <typename T>
 void Fill(T *record, unsigned char byte) {

@@ -16,20 +16,13 @@ namespace {
 
 constexpr const char *kDefaultVoice = "93A47B28-FE41-4E99-9458-7A781484A467";
 
-class Settings : public ::testing::Test {
+class Settings : public InitialisedLibrary {
 protected:
-    void SetUp() override {
-        ResetLibrary();
-        ASSERT_EQ(vela::inner::Init(tree.path().c_str()), ERR_NONE);
-    }
-    void TearDown() override { ResetLibrary(); }
     VelaConfig Current() {
         VelaConfig c;
         EXPECT_EQ(vela::inner::Get(&c), ERR_NONE);
         return c;
     }
-    LibraryTree tree;
-    VelaCfg cfg{""};
 };
 
 TEST(SettingsDefaults, GetReturnsTheBuiltInRecord) {

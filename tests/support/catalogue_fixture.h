@@ -73,4 +73,17 @@ inline void ResetLibrary() {
     vela::G().bRemote = 0;
 }
 
+// A test with the library initialised over a copy of the fixture tree and
+// an empty Vela.cfg, reset before and after.
+class InitialisedLibrary : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetLibrary();
+        ASSERT_EQ(vela::inner::Init(tree.path().c_str()), ERR_NONE);
+    }
+    void TearDown() override { ResetLibrary(); }
+    LibraryTree tree;
+    VelaCfg cfg{""};
+};
+
 }  // namespace vela_test
