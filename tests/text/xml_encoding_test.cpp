@@ -55,9 +55,16 @@ struct Converted {
 Converted OneByOne(const std::string &raw, int32_t cp) {
     Converted c;
     // One converter per code page for the whole test, reset for each
-    // document.
-    static std::map<int32_t, iconv_t> converters;
-    iconv_t &cd = converters[cp];
+    // document and closed at exit.
+    struct Converters {
+        std::map<int32_t, iconv_t> byPage;
+        ~Converters() {
+            for (const auto &p : byPage)
+                if (p.second && p.second != reinterpret_cast<iconv_t>(-1)) iconv_close(p.second);
+        }
+    };
+    static Converters converters;
+    iconv_t &cd = converters.byPage[cp];
     if (!cd) cd = iconv_open("UTF-32LE", IconvNameOf(cp));
     if (cd == reinterpret_cast<iconv_t>(-1)) {
         ADD_FAILURE() << "no iconv for " << cp;
