@@ -3,7 +3,11 @@
 // blocks are written to a WAVE file, as file output does) and by bare
 // espeak-ng (bench_espeak_bare, one espeak_Synth call, in a child process),
 // and the time from Vela_SessionStart to the first block against espeak-ng's
-// own time to its first audio callback. When the vela tool and espeak-ng are
+// own time to its first audio callback, both cold (the first block of a
+// measured whole-text run, right after the other side's run; espeak-ng's
+// right after it loaded its voice) and warm (the median of starts made back
+// to back, each stopped at its first block or callback, so both sides are
+// measured alike). When the vela tool and espeak-ng are
 // given, `vela speak -o` and `espeak-ng -w` are timed as whole commands too.
 // Usage: bench_espeak VOICE_DIR BARE_BENCH [VELA_TOOL]
 #include <spawn.h>
@@ -27,6 +31,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kRuns = 5;
+constexpr int kFirstRuns = 21;
 
 double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
 
@@ -82,15 +87,20 @@ struct LibraryRun {
     size_t samples = 0;
 };
 
-// One session over the whole text, every block written to a WAVE file.
-LibraryRun SynthesiseToFile(const std::string &text, const char *voiceId, const std::string &path) {
-    LibraryRun r;
+VelaConfig PlainTextConfig(const char *voiceId) {
     VelaConfig c;
     Vela_Get(&c);
     memset(c.VoiceID, 0, sizeof c.VoiceID);
     memcpy(c.VoiceID, voiceId, strlen(voiceId));
     c.nCodePage = 65001;
     c.nTagMode = 3;
+    return c;
+}
+
+// One session over the whole text, every block written to a WAVE file.
+LibraryRun SynthesiseToFile(const std::string &text, const char *voiceId, const std::string &path) {
+    LibraryRun r;
+    VelaConfig c = PlainTextConfig(voiceId);
     std::string buf = text;
     buf.append(4, '\0');
     FILE *f = fopen(path.c_str(), "wb");
@@ -126,6 +136,29 @@ LibraryRun SynthesiseToFile(const std::string &text, const char *voiceId, const 
     return r;
 }
 
+// Sessions started back to back, each stopped at its first block.
+double WarmFirstBlockMs(const std::string &text, const char *voiceId) {
+    VelaConfig c = PlainTextConfig(voiceId);
+    std::string buf = text;
+    buf.append(4, '\0');
+    std::vector<double> ms;
+    for (int i = 0; i < kFirstRuns; ++i) {
+        const Clock::time_point start = Clock::now();
+        uint32_t id = 0;
+        int32_t bits = 0, rate = 0;
+        if (Vela_SessionStart(buf.data(), &id, 0, &c, 0, &bits, &rate) != ERR_NONE) return -1;
+        void *data = nullptr;
+        uint32_t len = 0;
+        InsertInfo *info = nullptr;
+        int32_t n = 0;
+        const int32_t rc = Vela_SessionGetData(id, 0, &data, &len, 0, &info, &n);
+        ms.push_back(Ms(start, Clock::now()));
+        Vela_SessionStop(id);
+        if (rc != ERR_MORETEXT) return -1;
+    }
+    return Median(ms);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -158,14 +191,15 @@ int main(int argc, char **argv) {
         fprintf(stderr, "bench_espeak: cannot open %s\n", voiceDir.c_str());
         return 1;
     }
-    printf("%-26s %12s %12s %9s | %14s %14s %7s\n", "text", "vela ms", "espeak ms", "overhead", "vela first ms",
-           "espeak 1st ms", "ratio");
+    printf("%-26s %9s %9s %8s | %-23s | %-23s\n", "", "", "", "", "first block, cold", "first block, warm");
+    printf("%-26s %9s %9s %8s | %7s %7s %7s | %7s %7s %7s\n", "text", "vela ms", "espeak", "overhead", "vela", "espeak",
+           "ratio", "vela", "espeak", "ratio");
     for (const Case &c : cases) {
         const std::string textFile = tmp + "/text.txt";
         std::ofstream(textFile, std::ios::binary) << *c.text;
         // Warm both up once (voice data in the page cache, engine started).
         SynthesiseToFile(*c.text, c.voiceId, tmp + "/vela.wav");
-        std::vector<double> velaMs, velaFirst, bareMs, bareFirst;
+        std::vector<double> velaMs, velaFirst, bareMs, bareFirst, bareWarm;
         double velaSeconds = 0, bareSeconds = 0;
         for (int i = 0; i < kRuns; ++i) {
             const LibraryRun r = SynthesiseToFile(*c.text, c.voiceId, tmp + "/vela.wav");
@@ -177,16 +211,18 @@ int main(int argc, char **argv) {
                 fprintf(stderr, "bench_espeak: %s failed\n", bare.c_str());
                 return 1;
             }
-            double ms = 0, first = 0;
+            double ms = 0, first = 0, warm = 0;
             long long samples = 0;
-            sscanf(out.c_str(), "%lf %lf %lld", &ms, &first, &samples);
+            sscanf(out.c_str(), "%lf %lf %lld %lf", &ms, &first, &samples, &warm);
             bareMs.push_back(ms);
             bareSeconds = samples / 22050.0;
             bareFirst.push_back(first);
+            bareWarm.push_back(warm);
         }
         const double v = Median(velaMs), b = Median(bareMs), vf = Median(velaFirst), bf = Median(bareFirst);
-        printf("%-26s %12.1f %12.1f %8.1f%% | %14.3f %14.3f %6.2fx\n", c.name, v, b, (v / b - 1) * 100, vf, bf,
-               vf / bf);
+        const double vw = WarmFirstBlockMs(*c.text, c.voiceId), bw = Median(bareWarm);
+        printf("%-26s %9.1f %9.1f %7.1f%% | %7.3f %7.3f %6.2fx | %7.3f %7.3f %6.2fx\n", c.name, v, b, (v / b - 1) * 100,
+               vf, bf, vf / bf, vw, bw, vw / bw);
         printf("%-26s audio: %.1f s through the library, %.1f s from bare espeak-ng\n", "", velaSeconds, bareSeconds);
         if (!tool.empty()) {
             std::vector<double> toolMs, cliMs;
@@ -201,7 +237,7 @@ int main(int argc, char **argv) {
                 cliMs.push_back(Ms(t0, Clock::now()));
             }
             if (toolOk)
-                printf("%-26s %12.1f %12.1f %8.1f%%   (vela speak -o vs espeak-ng -w, whole commands)\n", "",
+                printf("%-26s %9.1f %9.1f %7.1f%%   (vela speak -o vs espeak-ng -w, whole commands)\n", "",
                        Median(toolMs), Median(cliMs), (Median(toolMs) / Median(cliMs) - 1) * 100);
             else
                 printf("%-26s vela speak -o failed (see its message); espeak-ng -w: %.1f ms\n", "", Median(cliMs));

@@ -2,20 +2,25 @@
 // the whole text in one espeak_Synth call in synchronous mode, the audio
 // written to a WAVE file by the callback. Run by bench_espeak as a child
 // process (espeak-ng allows one instance per process).
+// Then its first sentence is synthesised kFirstRuns times back to back: the
+// median time to the first audio callback, warm.
 // Usage: bench_espeak_bare VOICE TEXTFILE OUTFILE; prints
-// "synth_ms first_callback_ms samples".
+// "synth_ms first_callback_ms samples warm_first_callback_ms".
 #include <espeak-ng/speak_lib.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr int kFirstRuns = 21;
 Clock::time_point g_start, g_first;
 bool g_seenFirst = false;
 SNDFILE *g_out = nullptr;
@@ -26,7 +31,7 @@ int OnSynth(short *wav, int count, espeak_EVENT *) {
         g_first = Clock::now();
         g_seenFirst = true;
     }
-    if (wav && count > 0) {
+    if (wav && count > 0 && g_out) {
         sf_write_short(g_out, wav, count);
         g_samples += count;
     }
@@ -34,6 +39,13 @@ int OnSynth(short *wav, int count, espeak_EVENT *) {
 }
 
 double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+
+// The text up to its first full stop (". " or the ideographic one).
+std::string FirstSentence(const std::string &text) {
+    const size_t dot = std::min(text.find(". "), text.find("\xE3\x80\x82"));
+    if (dot == std::string::npos) return text;
+    return text.substr(0, dot + (text[dot] == '.' ? 1 : 3));
+}
 
 }  // namespace
 
@@ -58,6 +70,18 @@ int main(int argc, char **argv) {
                  nullptr);
     const Clock::time_point end = Clock::now();
     sf_close(g_out);
-    printf("%.3f %.3f %lld\n", Ms(g_start, end), Ms(g_start, g_first), g_samples);
+    g_out = nullptr;
+    const double synthMs = Ms(g_start, end), firstMs = Ms(g_start, g_first);
+    const std::string first = FirstSentence(text);
+    std::vector<double> warm;
+    for (int i = 0; i < kFirstRuns; ++i) {
+        g_seenFirst = false;
+        g_start = Clock::now();
+        espeak_Synth(first.c_str(), first.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8 | espeakENDPAUSE, nullptr,
+                     nullptr);
+        warm.push_back(Ms(g_start, g_first));
+    }
+    std::sort(warm.begin(), warm.end());
+    printf("%.3f %.3f %lld %.3f\n", synthMs, firstMs, g_samples, warm[warm.size() / 2]);
     return 0;
 }

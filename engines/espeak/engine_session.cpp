@@ -65,6 +65,9 @@ bool EngineSession::Start() {
     } catch (const std::system_error &) {
         return false;
     }
+    // Building the filter takes a while: done here, it overlaps the
+    // synthesis of the first clause.
+    MakeResampler();
     return true;
 }
 
@@ -96,7 +99,14 @@ bool EngineSession::OnAudio(const int16_t *samples, size_t count) {
         if (cancel_) return false;
     }
     Push(std::move(e));
-    return true;
+    if (firstChunkPushed_) return true;
+    // The caller's thread may share this CPU and would then wait for the
+    // whole clause: holding back until it has taken the first chunk lets
+    // it hand out the first block at once.
+    firstChunkPushed_ = true;
+    std::unique_lock<std::mutex> g(lock_);
+    changed_.wait(g, [this] { return cancel_ || events_.empty(); });
+    return !cancel_;
 }
 
 void EngineSession::Produce() {
@@ -226,22 +236,24 @@ void EngineSession::Append(const int16_t *samples, size_t count) {
 
 void EngineSession::AppendSilence(size_t count) { Append(nullptr, count); }
 
+bool EngineSession::MakeResampler() {
+    if (resampler_ || NativeRate() == static_cast<int>(kOutRate)) return resampler_ != nullptr;
+    soxr_error_t e = nullptr;
+    const soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
+    const soxr_quality_spec_t q = soxr_quality_spec(SOXR_MQ, 0);
+    resampler_ = soxr_create(NativeRate(), kOutRate, 1, &e, &io, &q, nullptr);
+    if (e && resampler_) soxr_delete(resampler_);
+    if (e) resampler_ = nullptr;
+    return resampler_ != nullptr;
+}
+
 void EngineSession::Resample(const int16_t *in, size_t count, bool flush) {
     const int rate = NativeRate();
     if (rate == static_cast<int>(kOutRate)) {
         Append(in, count);
         return;
     }
-    if (!resampler_) {
-        soxr_error_t e = nullptr;
-        soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
-        soxr_quality_spec_t q = soxr_quality_spec(SOXR_MQ, 0);
-        resampler_ = soxr_create(rate, kOutRate, 1, &e, &io, &q, nullptr);
-        if (e || !resampler_) {
-            resampler_ = nullptr;
-            return;
-        }
-    }
+    if (!resampler_ && !MakeResampler()) return;
     resampled_.resize(static_cast<size_t>(std::ceil(count * kOutRate / rate)) + 256);
     size_t done = 0;
     // A null input flushes what the filter still holds.

@@ -75,14 +75,16 @@ private:
     void RunStep(const Step &step);
     void Append(const int16_t *samples, size_t count);
     void AppendSilence(size_t count);
+    bool MakeResampler();
     void Resample(const int16_t *in, size_t count, bool flush);
     void StartBackground(int32_t item, int32_t volume, bool repeat);
     int16_t NextBackgroundSample();
 
     TextSegment &segment_;
     const std::string voice_;
-    const std::string latinVoice_;  // reads Latin runs; empty: voice_ reads everything
-    ReadingPlan plan_;              // read by the producer only
+    const std::string latinVoice_;   // reads Latin runs; empty: voice_ reads everything
+    ReadingPlan plan_;               // read by the producer only
+    bool firstChunkPushed_ = false;  // producer only
 
     // Shared between the two sides.
     std::mutex lock_;
