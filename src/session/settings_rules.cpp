@@ -134,8 +134,9 @@ bool IsDomainValueKnown(int32_t value) {
     return false;
 }
 
-// Numeric validity of a value for a field (the voice ID is checked apart).
-bool ValueValid(const FieldRule &r, int64_t value) {
+// Numeric validity of a value for a field (the voice ID is checked apart);
+// a domain value by the answer in known, or when there is none by asking.
+bool ValueValid(const FieldRule &r, int64_t value, const CatalogueAnswers *known = nullptr) {
     if (r.check == Check::CodePage) {
         for (uint16_t cp : kCodePages)
             if (value == cp) return true;
@@ -145,41 +146,64 @@ bool ValueValid(const FieldRule &r, int64_t value) {
     for (int i = 0; i < r.nRanges; ++i)
         if (value >= r.ranges[i].lo && value <= r.ranges[i].hi) inRange = true;
     if (!inRange) return false;
-    if (r.check == Check::Domain) return IsDomainValueKnown(static_cast<int32_t>(value));
+    if (r.check == Check::Domain) return known ? known->domainKnown : IsDomainValueKnown(static_cast<int32_t>(value));
     return true;
 }
 
 // Vela_Set's step for one numeric field: store when valid, leave for a keep
 // value, else fail.
-bool SetStep(const VelaConfig &in, int param, VelaConfig &g) {
+bool SetStep(const VelaConfig &in, int param, const CatalogueAnswers &known, VelaConfig &g) {
     const FieldRule &r = kFields[param];
     if (IsKeepValue(in, r)) return true;
     int64_t v = ReadField(in, r);
-    if (!ValueValid(r, v)) return false;
+    if (!ValueValid(r, v, &known)) return false;
     WriteField(g, r, v);
     return true;
 }
 
 }  // namespace
 
-int32_t StoreSettings(const VelaConfig &newConfig, VelaConfig &g) {
+CatalogueAnswers AskCatalogue(const VelaConfig &newConfig) {
+    CatalogueAnswers known;
+    if (newConfig.wVersion != VELA_CONFIG_VERSION) return known;
+    // A keep value (-1) is no domain value: it asks nothing.
+    known.domainKnown = IsDomainValueKnown(newConfig.nDomain);
+    known.voiceSupported = IsVoiceIdSupported(newConfig.VoiceID);
+    return known;
+}
+
+CatalogueAnswers AskCatalogue(int32_t nParam, uintptr_t dwValue) {
+    CatalogueAnswers known;
+    if (nParam < 0 || nParam >= kParamCount) return known;
+    const FieldRule &r = kFields[nParam];
+    if (r.check == Check::VoiceId) {
+        const char *text = reinterpret_cast<const char *>(dwValue);
+        if (!text || ProbeString(text, sizeof VelaConfig::VoiceID)) known.voiceSupported = IsVoiceIdSupported(text);
+    } else if (r.check == Check::Domain) {
+        const int64_t value = static_cast<int64_t>(static_cast<intptr_t>(dwValue));
+        known.domainKnown = value >= 0 && value <= 31 && IsDomainValueKnown(static_cast<int32_t>(value));
+    }
+    return known;
+}
+
+int32_t StoreSettings(const VelaConfig &newConfig, const CatalogueAnswers &known, VelaConfig &g) {
     const VelaConfig in = newConfig;
     if (in.wVersion != VELA_CONFIG_VERSION) return ERR_VERSION;
     g.wVersion = VELA_CONFIG_VERSION;
     if (!ValueValid(kFields[0], in.nCodePage)) return ERR_INVALIDSETTING;
     g.nCodePage = in.nCodePage;
     for (int param : kSetOrderBeforeVoice)
-        if (!SetStep(in, param, g)) return ERR_INVALIDSETTING;
-    if (!IsVoiceIdSupported(in.VoiceID)) return ERR_INVALIDSETTING;
+        if (!SetStep(in, param, known, g)) return ERR_INVALIDSETTING;
+    if (!known.voiceSupported) return ERR_INVALIDSETTING;
     memcpy(g.VoiceID, in.VoiceID, sizeof g.VoiceID);
     for (int param : kSetOrderAfterVoice)
-        if (!SetStep(in, param, g)) return ERR_INVALIDSETTING;
+        if (!SetStep(in, param, known, g)) return ERR_INVALIDSETTING;
     for (uint16_t w : in.wReserved)
         if (w != 0) return ERR_INVALIDSETTING;
     return ERR_NONE;
 }
 
-int32_t StoreSetting(int32_t nParam, uintptr_t dwValue, VelaConfig &g) {
+int32_t StoreSetting(int32_t nParam, uintptr_t dwValue, const CatalogueAnswers &known, VelaConfig &g) {
     if (nParam < 0 || nParam >= kParamCount) return ERR_INVALIDPARAM;
     const FieldRule &r = kFields[nParam];
     if (r.check == Check::VoiceId) {
@@ -187,7 +211,7 @@ int32_t StoreSetting(int32_t nParam, uintptr_t dwValue, VelaConfig &g) {
         // dwValue is a plain number for every other index: an address that
         // cannot be read is refused instead of being followed.
         if (text && !ProbeString(text, sizeof g.VoiceID)) return ERR_INVALIDPARAM;
-        if (!IsVoiceIdSupported(text)) return ERR_INVALIDSETTING;
+        if (!known.voiceSupported) return ERR_INVALIDSETTING;
         // A supported ID is at most 36 characters; the rest is zero-filled.
         memset(g.VoiceID, 0, sizeof g.VoiceID);
         memcpy(g.VoiceID, text, strnlen(text, sizeof g.VoiceID));
@@ -195,7 +219,7 @@ int32_t StoreSetting(int32_t nParam, uintptr_t dwValue, VelaConfig &g) {
     }
     // The whole value counts: a wide value never passes as its low bits.
     const int64_t value = static_cast<int64_t>(static_cast<intptr_t>(dwValue));
-    if (!ValueValid(r, value)) return ERR_INVALIDSETTING;
+    if (!ValueValid(r, value, &known)) return ERR_INVALIDSETTING;
     WriteField(g, r, value);
     return ERR_NONE;
 }

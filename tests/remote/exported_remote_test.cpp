@@ -34,6 +34,34 @@ TEST(ExportedRemote, QueriesAndCountersAreForwarded) {
     EXPECT_EQ(VELA_FN(h, Vela_End)(), ERR_NONE);
 }
 
+// Stores of the settings ask the server whether it has the domain and the
+// voice (the asking reads the retry count from the record being stored)
+// and then store: Vela_Set, then Vela_SetParam of the voice.
+TEST(ExportedRemote, SettingsStoresAskTheServer) {
+    Bytes domain = Header(0x4019, 84);
+    PutBE32(domain, 16, 2);
+    Bytes supported = Header(0x4013, 20);
+    PutLE32(supported, 16, 5);
+    ScriptServer server({Query(CodeReply(0x4021, 1)), Query(domain), Query(supported), Query(supported)});
+    LibHarness h(Cfg());
+    ASSERT_TRUE(h.loaded());
+    ASSERT_EQ(VELA_FN(h, Vela_Init)(Path(server.port()).c_str()), ERR_NONE);
+    VelaConfig c;
+    ASSERT_EQ(VELA_FN(h, Vela_Get)(&c), ERR_NONE);
+    c.nPitch = 7;
+    c.nDomain = 2;
+    EXPECT_EQ(VELA_FN(h, Vela_Set)(&c), ERR_NONE);
+    const char *voice = "93A47B28-FE41-4E99-9458-7A781484A467";
+    EXPECT_EQ(VELA_FN(h, Vela_SetParam)(1, reinterpret_cast<uintptr_t>(voice)), ERR_NONE);
+    VelaConfig back;
+    ASSERT_EQ(VELA_FN(h, Vela_Get)(&back), ERR_NONE);
+    EXPECT_EQ(back.nPitch, 7);
+    EXPECT_EQ(back.nDomain, 2);
+    EXPECT_STREQ(back.VoiceID, voice);
+    ASSERT_TRUE(server.WaitServed(4));
+    EXPECT_EQ(VELA_FN(h, Vela_End)(), ERR_NONE);
+}
+
 TEST(ExportedRemote, UnreachableServer) {
     LibHarness h(Cfg());
     ASSERT_TRUE(h.loaded());
