@@ -42,9 +42,11 @@ check bad-codepage 2 "$vela" speak --codepage 437 -o "$work/a.wav" hi
 check no-voice 1 "$vela" speak --lib "$lib" --voice Nobody -o "$work/a.wav" hi && expect_text no-voice err 'no voice "Nobody"'
 check no-dir 1 "$vela" voices --lib "$work/nothing" && expect_text no-dir err 'ERR_[A-Z]* ([0-9]*)'
 check bad-server 1 "$vela" voices --server "localhost:0" && expect_text bad-server err 'not a port number'
-# Nothing listens on port 1 of the loopback address.
-check no-server 1 "$vela" voices --server 127.0.0.1:1 && expect_text no-server err 'cannot count the voices'
-check no-server-speak 1 "$vela" speak --server 127.0.0.1:1 -o "$work/r.wav" hi && expect_text no-server-speak err 'ERR_[A-Z]* ([0-9]*)'
+check bad-tries 2 "$vela" voices --server 127.0.0.1:1 --tries 101 && expect_text bad-tries err '--tries wants a number from 0 to 100'
+# Nothing listens on port 1 of the loopback address; one attempt each.
+check no-server 1 "$vela" voices --server 127.0.0.1:1 --tries 0 && expect_text no-server err 'cannot count the voices'
+check no-server-speak 1 "$vela" speak --server 127.0.0.1:1 --tries 0 -o "$work/r.wav" hi &&
+    expect_text no-server-speak err 'ERR_[A-Z]* ([0-9]*)'
 
 # Speech into a file: a WAVE file of plausible length, or, while the library
 # cannot write files, a failure that names its error code.

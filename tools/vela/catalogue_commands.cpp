@@ -14,15 +14,18 @@ namespace {
 constexpr OptionSpec kSourceOptions[] = {
     {"--lib", nullptr, "DIR", "voice directory (default: LibPath4 of Vela.cfg beside the library)"},
     {"--server", nullptr, "HOST:PORT", "ask a synthesis server instead"},
+    {"--tries", nullptr, "0..100", "with --server: connection attempts after a failed one (default 10)"},
 };
-constexpr CommandSpec kVoices = {"voices", "[--lib DIR | --server HOST:PORT]", "List the voices.", kSourceOptions, 2};
-constexpr CommandSpec kLanguages = {"languages", "[--lib DIR | --server HOST:PORT]", "List the languages.",
-                                    kSourceOptions, 2};
-constexpr CommandSpec kDomains = {"domains", "[--lib DIR | --server HOST:PORT]", "List the domains.", kSourceOptions,
-                                  2};
+constexpr CommandSpec kVoices = {"voices", "[--lib DIR | --server HOST:PORT [--tries N]]", "List the voices.",
+                                 kSourceOptions, 3};
+constexpr CommandSpec kLanguages = {"languages", "[--lib DIR | --server HOST:PORT [--tries N]]", "List the languages.",
+                                    kSourceOptions, 3};
+constexpr CommandSpec kDomains = {"domains", "[--lib DIR | --server HOST:PORT [--tries N]]", "List the domains.",
+                                  kSourceOptions, 3};
 constexpr OptionSpec kFindOptions[] = {
     {"--lib", nullptr, "DIR", "voice directory (default: LibPath4 of Vela.cfg beside the library)"},
     {"--server", nullptr, "HOST:PORT", "ask a synthesis server instead"},
+    {"--tries", nullptr, "0..100", "with --server: connection attempts after a failed one (default 10)"},
     {"--lang", nullptr, "LANG", "language value, tag or English name (2052, en-US, German)"},
     {"--gender", nullptr, "GENDER", "female, male or neutral"},
     {"--age", nullptr, "0..4", "baby, child, young, adult, old"},
@@ -30,11 +33,11 @@ constexpr OptionSpec kFindOptions[] = {
     {"--domain", nullptr, "N", "domain value 0..31"},
 };
 constexpr CommandSpec kFind = {"find", "[--lang LANG] [--gender G] [--age N] [--name NAME] [--domain N]",
-                               "Choose the voice that fits best and print it.", kFindOptions, 7};
+                               "Choose the voice that fits best and print it.", kFindOptions, 8};
 
-// Parses the arguments and starts the library; the status to exit with
-// when the command cannot go on, or -1 when it can.
-int Prepare(const CommandSpec &spec, int argc, char **argv, ParsedArgs *args) {
+// Parses the arguments and where the voices come from; the status to exit
+// with when the command cannot go on, or -1 when it can.
+int Prepare(const CommandSpec &spec, int argc, char **argv, ParsedArgs *args, Source *source) {
     if (!ParseArgs(spec, argc, argv, 2, args)) return 2;
     if (args->help) {
         PrintHelp(spec);
@@ -44,10 +47,8 @@ int Prepare(const CommandSpec &spec, int argc, char **argv, ParsedArgs *args) {
         Report(std::string(spec.name) + ": unexpected argument " + args->positional[0]);
         return 2;
     }
-    return -1;
+    return ReadSource(*args, source) ? -1 : 2;
 }
-
-Source SourceOf(const ParsedArgs &args) { return Source{args.Get("--lib"), args.Get("--server")}; }
 
 // A count below 0 is the library's answer when a server could not be asked.
 bool CountOk(int32_t count, const char *what, const ParsedArgs &args) {
@@ -65,8 +66,9 @@ void PrintVoice(const VelaVoiceAttribute &a) {
 
 int VoicesCommand(int argc, char **argv) {
     ParsedArgs args;
-    if (int rc = Prepare(kVoices, argc, argv, &args); rc >= 0) return rc;
-    Library lib(SourceOf(args));
+    Source source;
+    if (int rc = Prepare(kVoices, argc, argv, &args, &source); rc >= 0) return rc;
+    Library lib(source);
     if (!lib.ok()) return 1;
     const int32_t count = Vela_GetVoiceCount();
     if (!CountOk(count, "voices", args)) return 1;
@@ -86,8 +88,9 @@ int VoicesCommand(int argc, char **argv) {
 
 int LanguagesCommand(int argc, char **argv) {
     ParsedArgs args;
-    if (int rc = Prepare(kLanguages, argc, argv, &args); rc >= 0) return rc;
-    Library lib(SourceOf(args));
+    Source source;
+    if (int rc = Prepare(kLanguages, argc, argv, &args, &source); rc >= 0) return rc;
+    Library lib(source);
     if (!lib.ok()) return 1;
     const int32_t count = Vela_GetLangCount();
     if (!CountOk(count, "languages", args)) return 1;
@@ -106,8 +109,9 @@ int LanguagesCommand(int argc, char **argv) {
 
 int DomainsCommand(int argc, char **argv) {
     ParsedArgs args;
-    if (int rc = Prepare(kDomains, argc, argv, &args); rc >= 0) return rc;
-    Library lib(SourceOf(args));
+    Source source;
+    if (int rc = Prepare(kDomains, argc, argv, &args, &source); rc >= 0) return rc;
+    Library lib(source);
     if (!lib.ok()) return 1;
     const int32_t count = Vela_GetDomainCount();
     if (!CountOk(count, "domains", args)) return 1;
@@ -126,8 +130,9 @@ int DomainsCommand(int argc, char **argv) {
 
 int FindCommand(int argc, char **argv) {
     ParsedArgs args;
-    if (int rc = Prepare(kFind, argc, argv, &args); rc >= 0) return rc;
-    Library lib(SourceOf(args));
+    Source source;
+    if (int rc = Prepare(kFind, argc, argv, &args, &source); rc >= 0) return rc;
+    Library lib(source);
     if (!lib.ok()) return 1;
     int32_t language = -1, gender = -1;
     int age = -1, domain = -1;

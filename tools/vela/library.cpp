@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "error_text.h"
+#include "options.h"
 
 namespace vela_tool {
 
@@ -28,6 +29,20 @@ Library::Library(const Source &source) {
         return;
     }
     ok_ = true;
+    if (source.tries < 0) return;
+    // One field: a whole-record store would ask the server about the voice.
+    if (const int32_t set = Vela_SetParam(VELA_PARAM_TRYTIMES, static_cast<uintptr_t>(source.tries)); set != ERR_NONE) {
+        ReportError("cannot set the connection tries", set);
+        Vela_End();
+        ok_ = false;
+    }
+}
+
+bool ReadSource(const ParsedArgs &args, Source *out) {
+    out->libDir = args.Get("--lib");
+    out->server = args.Get("--server");
+    out->tries = -1;
+    return !args.Has("--tries") || IntOption(args, "--tries", 0, 100, &out->tries);
 }
 
 Library::~Library() {

@@ -11,11 +11,19 @@
 
 namespace vela_tool {
 
-// Where the library finds its voices: --lib DIR or --server HOST:PORT.
+struct ParsedArgs;
+
+// Where the library finds its voices: --lib DIR or --server HOST:PORT, and
+// with a server, how many times a failed connection is tried again
+// (--tries; -1: the settings' own count).
 struct Source {
     std::string libDir;
     std::string server;
+    int tries = -1;
 };
+
+// The source the options name; false (with a message) on a bad --tries.
+bool ReadSource(const ParsedArgs &args, Source *out);
 
 class Library {
 public:

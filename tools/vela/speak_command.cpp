@@ -43,6 +43,7 @@ constexpr OptionSpec kOptions[] = {
     {"--volume", nullptr, "0..9", "volume (5 is the voice's own)"},
     {"--lib", nullptr, "DIR", "voice directory (default: LibPath4 of Vela.cfg beside the library)"},
     {"--server", nullptr, "HOST:PORT", "synthesise on a server (remote mode)"},
+    {"--tries", nullptr, "0..100", "with --server: connection attempts after a failed one (default 10)"},
     {"--quiet", "-q", nullptr, "print nothing on success"},
 };
 constexpr CommandSpec kSpeak = {"speak", "[OPTIONS] [TEXT... | -i FILE | -]",
@@ -196,7 +197,9 @@ int SpeakCommand(int argc, char **argv) {
     // end every code page's text.
     text.append(4, '\0');
 
-    Library lib(Source{args.Get("--lib"), args.Get("--server")});
+    Source source;
+    if (!ReadSource(args, &source)) return 2;
+    Library lib(source);
     if (!lib.ok()) return 1;
     VelaConfig config;
     if (const int32_t rc = Vela_Get(&config); rc != ERR_NONE) {
