@@ -40,9 +40,9 @@ bool SelectVoice(const std::string &name) {
     if (espeak_SetVoiceByName(name.c_str()) != EE_OK) {
         // A language name ("en-gb") that is no voice file's name.
         if (name.find('+') != std::string::npos) return false;
-        espeak_VOICE spec{};
-        spec.languages = name.c_str();
-        if (espeak_SetVoiceByProperties(&spec) != EE_OK) return false;
+        espeak_VOICE wanted{};
+        wanted.languages = name.c_str();
+        if (espeak_SetVoiceByProperties(&wanted) != EE_OK) return false;
     }
     g_voice = name;
     return true;

@@ -37,14 +37,14 @@ constexpr CommandSpec kFind = {"find", "[--lang LANG] [--gender G] [--age N] [--
 
 // Parses the arguments and where the voices come from; the status to exit
 // with when the command cannot go on, or -1 when it can.
-int Prepare(const CommandSpec &spec, int argc, char **argv, ParsedArgs *args, Source *source) {
-    if (!ParseArgs(spec, argc, argv, 2, args)) return 2;
+int Prepare(const CommandSpec &command, int argc, char **argv, ParsedArgs *args, Source *source) {
+    if (!ParseArgs(command, argc, argv, 2, args)) return 2;
     if (args->help) {
-        PrintHelp(spec);
+        PrintHelp(command);
         return 0;
     }
     if (!args->positional.empty()) {
-        Report(std::string(spec.name) + ": unexpected argument " + args->positional[0]);
+        Report(std::string(command.name) + ": unexpected argument " + args->positional[0]);
         return 2;
     }
     return ReadSource(*args, source) ? -1 : 2;

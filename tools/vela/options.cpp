@@ -9,7 +9,7 @@
 
 namespace vela_tool {
 
-bool ParseArgs(const CommandSpec &spec, int argc, char **argv, int first, ParsedArgs *out) {
+bool ParseArgs(const CommandSpec &command, int argc, char **argv, int first, ParsedArgs *out) {
     for (int i = first; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -29,22 +29,22 @@ bool ParseArgs(const CommandSpec &spec, int argc, char **argv, int first, Parsed
             inlineValue = true;
         }
         const OptionSpec *o = nullptr;
-        for (size_t k = 0; k < spec.optionCount; ++k) {
-            const OptionSpec &c = spec.options[k];
+        for (size_t k = 0; k < command.optionCount; ++k) {
+            const OptionSpec &c = command.options[k];
             if (name == c.name || (c.shortName && name == c.shortName)) o = &c;
         }
         if (!o) {
-            Report(std::string(spec.name) + ": unknown option " + name + " (see vela " + spec.name + " --help)");
+            Report(std::string(command.name) + ": unknown option " + name + " (see vela " + command.name + " --help)");
             return false;
         }
         if (o->value && !inlineValue) {
             if (i + 1 >= argc) {
-                Report(std::string(spec.name) + ": " + o->name + " needs a value (" + o->value + ")");
+                Report(std::string(command.name) + ": " + o->name + " needs a value (" + o->value + ")");
                 return false;
             }
             value = argv[++i];
         } else if (!o->value && inlineValue) {
-            Report(std::string(spec.name) + ": " + o->name + " takes no value");
+            Report(std::string(command.name) + ": " + o->name + " takes no value");
             return false;
         }
         out->values[o->name] = value;
@@ -52,11 +52,11 @@ bool ParseArgs(const CommandSpec &spec, int argc, char **argv, int first, Parsed
     return true;
 }
 
-void PrintHelp(const CommandSpec &spec) {
-    printf("usage: vela %s %s\n%s\n", spec.name, spec.usage, spec.summary);
-    if (spec.optionCount) printf("\noptions:\n");
-    for (size_t k = 0; k < spec.optionCount; ++k) {
-        const OptionSpec &o = spec.options[k];
+void PrintHelp(const CommandSpec &command) {
+    printf("usage: vela %s %s\n%s\n", command.name, command.usage, command.summary);
+    if (command.optionCount) printf("\noptions:\n");
+    for (size_t k = 0; k < command.optionCount; ++k) {
+        const OptionSpec &o = command.options[k];
         std::string left = o.shortName ? std::string(o.shortName) + ", " + o.name : std::string("    ") + o.name;
         if (o.value) left += std::string(" ") + o.value;
         printf("  %-26s %s\n", left.c_str(), o.help);

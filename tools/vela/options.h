@@ -36,8 +36,8 @@ struct ParsedArgs {
 
 // Parses argv[first..]; false (with a message) on an unknown option or a
 // missing value. "-" alone is a positional argument.
-bool ParseArgs(const CommandSpec &spec, int argc, char **argv, int first, ParsedArgs *out);
-void PrintHelp(const CommandSpec &spec);
+bool ParseArgs(const CommandSpec &command, int argc, char **argv, int first, ParsedArgs *out);
+void PrintHelp(const CommandSpec &command);
 // An integer option in [lo, hi]; false with a message when it is not one.
 bool IntOption(const ParsedArgs &args, const char *name, int lo, int hi, int *out);
 
