@@ -41,6 +41,23 @@ constexpr uint32_t kMaxPauseMs = 60000;
 // A clause this long (in characters) also ends at a comma.
 constexpr size_t kLongClause = 200;
 
+// The 0..9 setting each level item changes.
+struct LevelItem {
+    uint16_t kind;
+    int Prosody::*field;
+};
+constexpr LevelItem kLevelItems[] = {{INSERT_DIGIT, &Prosody::digit},
+                                     {INSERT_ENG, &Prosody::eng},
+                                     {INSERT_VOLUME, &Prosody::volume},
+                                     {INSERT_PITCH, &Prosody::pitch},
+                                     {INSERT_SPEED, &Prosody::speed}};
+
+int Prosody::*LevelField(uint16_t kind) {
+    for (const LevelItem &l : kLevelItems)
+        if (l.kind == kind) return l.field;
+    return nullptr;
+}
+
 bool IsSpace(char32_t c) { return c == ' ' || c == '\t' || c == '\r' || c == 0x3000 || c == 0xA0; }
 bool IsLineEnd(char32_t c) { return c == '\n'; }
 bool IsWideSentenceEnd(char32_t c) { return c == 0x3002 || c == 0xFF01 || c == 0xFF1F || c == 0xFF1B || c == 0x2026; }
@@ -255,25 +272,16 @@ private:
             SetProsody(p, at);
             break;
         case INSERT_DIGIT:
-            p.digit = level < 0 ? record_.digit : level;
-            SetProsody(p, at);
-            break;
         case INSERT_ENG:
-            p.eng = level < 0 ? record_.eng : level;
-            SetProsody(p, at);
-            break;
         case INSERT_VOLUME:
-            p.volume = level < 0 ? record_.volume : level;
-            SetProsody(p, at);
-            break;
         case INSERT_PITCH:
-            p.pitch = level < 0 ? record_.pitch : level;
+        case INSERT_SPEED: {
+            // No value returns to the record's level.
+            int Prosody::*const field = LevelField(it.wKind);
+            p.*field = level < 0 ? record_.*field : level;
             SetProsody(p, at);
             break;
-        case INSERT_SPEED:
-            p.speed = level < 0 ? record_.speed : level;
-            SetProsody(p, at);
-            break;
+        }
         case INSERT_PAUSE:
             if (v > 0 && v != kNoValue) {
                 Flush(at);
