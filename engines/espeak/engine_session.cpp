@@ -10,6 +10,7 @@
 #include <vela/vela_audio.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -21,6 +22,7 @@ namespace {
 constexpr double kOutRate = 16000.0;
 constexpr uint32_t kBackChunk = 4096;
 constexpr size_t kAheadSamples = 22050 * 30;
+constexpr std::chrono::milliseconds kFirstChunkWait{2};
 
 // Voices of the CJK scripts misread Latin words (the Mandarin voice reads
 // them as pinyin): an English voice of the same variant reads those.
@@ -102,10 +104,11 @@ bool EngineSession::OnAudio(const int16_t *samples, size_t count) {
     if (firstChunkPushed_) return true;
     // The caller's thread may share this CPU and would then wait for the
     // whole clause: holding back until it has taken the first chunk lets
-    // it hand out the first block at once.
+    // it hand out the first block at once. Only briefly: this runs under
+    // the espeak-ng lock, and the caller may be pulling another session.
     firstChunkPushed_ = true;
     std::unique_lock<std::mutex> g(lock_);
-    changed_.wait(g, [this] { return cancel_ || events_.empty(); });
+    changed_.wait_for(g, kFirstChunkWait, [this] { return cancel_ || events_.empty(); });
     return !cancel_;
 }
 

@@ -73,6 +73,36 @@ TEST_F(Espeak, PauseTagGivesExactSilenceOfItsLength) {
     EXPECT_NEAR(Seconds(paused.samples) - Seconds(plain.samples), 2.0, 0.05);
 }
 
+// One thread pulls two sessions in turn: the first session has handed out
+// its opening pause and is synthesising while the thread pulls the second
+// one to its end; then the first one is pulled to its end.
+TEST_F(Espeak, OneThreadPullsTwoSessionsInTurn) {
+    const VelaConfig config = Settings(kEnglishUsMale);
+    std::string first = "\\pause=300\\The first session starts with a pause.";
+    std::string second = "The second session is pulled to its end meanwhile.";
+    first.append(4, '\0');
+    second.append(4, '\0');
+    uint32_t a = 0, b = 0;
+    int32_t bits = 0, rate = 0;
+    ASSERT_EQ(Vela_SessionStart(first.data(), &a, 0, &config, 0, &bits, &rate), ERR_NONE);
+    ASSERT_EQ(Vela_SessionStart(second.data(), &b, 0, &config, 0, &bits, &rate), ERR_NONE);
+    const auto pull = [](uint32_t id, int maxBlocks) {
+        size_t bytes = 0;
+        for (int i = 0; i < maxBlocks; ++i) {
+            void *data = nullptr;
+            uint32_t len = 0;
+            if (Vela_SessionGetData(id, i % 2, &data, &len, 0, nullptr, nullptr) != ERR_MORETEXT) break;
+            bytes += len;
+        }
+        return bytes;
+    };
+    EXPECT_GT(pull(a, 1), 0u);
+    EXPECT_GT(pull(b, 100000), 16000u);
+    EXPECT_GT(pull(a, 100000), 16000u);
+    EXPECT_EQ(Vela_SessionStop(a), ERR_NONE);
+    EXPECT_EQ(Vela_SessionStop(b), ERR_NONE);
+}
+
 TEST_F(Espeak, PitchNineRaisesTheFundamentalOverPitchOne) {
     const std::string text = "This sentence is read at two different pitches.";
     const Speech low = Synthesise("\\pitch=1\\" + text, Settings(kEnglishUsMale));
