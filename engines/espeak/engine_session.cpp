@@ -56,7 +56,7 @@ EngineSession::~EngineSession() {
         std::lock_guard<std::mutex> g(lock_);
         cancel_ = true;
     }
-    changed_.notify_all();
+    spaceFree_.notify_all();
     if (producer_.joinable()) producer_.join();
     if (resampler_) soxr_delete(resampler_);
 }
@@ -75,14 +75,24 @@ bool EngineSession::Start() {
 
 // ---- producer -------------------------------------------------------------
 
+// Wakes the consumer only when what it waits for is there: a block's worth
+// of audio, or an event that ends a clause or stands on its own. A wake for
+// every chunk would cost the producer a system call each time.
 void EngineSession::Push(Event e) {
+    bool wake = false;
     {
         std::lock_guard<std::mutex> g(lock_);
-        if (e.kind == Event::Kind::Audio) queuedSamples_ += e.samples.size();
+        if (e.kind == Event::Kind::Audio)
+            queuedSamples_ += e.samples.size();
+        else if (e.kind != Event::Kind::Word && e.kind != Event::Kind::ClauseStart)
+            ++queuedEnds_;
         events_.push_back(std::move(e));
+        wake = consumerWants_ > 0 && ConsumerCanGoOn();
     }
-    changed_.notify_all();
+    if (wake) dataReady_.notify_one();
 }
+
+bool EngineSession::ConsumerCanGoOn() const { return queuedEnds_ > 0 || queuedSamples_ >= consumerWants_; }
 
 void EngineSession::OnWord(uint32_t charIndex, uint32_t sample) {
     Event e;
@@ -108,7 +118,7 @@ bool EngineSession::OnAudio(const int16_t *samples, size_t count) {
     // the espeak-ng lock, and the caller may be pulling another session.
     firstChunkPushed_ = true;
     std::unique_lock<std::mutex> g(lock_);
-    changed_.wait_for(g, kFirstChunkWait, [this] { return cancel_ || events_.empty(); });
+    spaceFree_.wait_for(g, kFirstChunkWait, [this] { return cancel_ || events_.empty(); });
     return !cancel_;
 }
 
@@ -117,7 +127,7 @@ void EngineSession::Produce() {
     for (;;) {
         {
             std::unique_lock<std::mutex> g(lock_);
-            changed_.wait(g, [this] { return cancel_ || queuedSamples_ < kAheadSamples; });
+            spaceFree_.wait(g, [this] { return cancel_ || queuedSamples_ < kAheadSamples; });
             if (cancel_) return;
         }
         if (!plan_.Next(&step)) break;
@@ -148,19 +158,24 @@ void EngineSession::Produce() {
 
 // ---- consumer -------------------------------------------------------------
 
-// Handles every event waiting; with wait, first waits for one. False when
-// nothing was there.
-bool EngineSession::TakeEvents(bool wait) {
+// Handles every event waiting; with want > 0, first waits until want
+// native samples or the end of a clause (or another event that stands on
+// its own) are there. False when nothing was there.
+bool EngineSession::TakeEvents(size_t want) {
     std::deque<Event> taken;
     {
         std::unique_lock<std::mutex> g(lock_);
-        if (wait) changed_.wait(g, [this] { return !events_.empty(); });
+        if (want > 0) {
+            consumerWants_ = want;
+            dataReady_.wait(g, [this] { return ConsumerCanGoOn(); });
+            consumerWants_ = 0;
+        }
         taken.swap(events_);
-        for (const Event &e : taken)
-            if (e.kind == Event::Kind::Audio) queuedSamples_ -= e.samples.size();
+        queuedSamples_ = 0;
+        queuedEnds_ = 0;
     }
     if (taken.empty()) return false;
-    changed_.notify_all();
+    spaceFree_.notify_all();
     for (Event &e : taken) Handle(e);
     return true;
 }
@@ -294,8 +309,12 @@ int32_t EngineSession::GetData(void *buf, uint32_t *len, uint32_t reserve, uint3
     if (nInfo) *nInfo = 0;
     // Take what the producer has handed over; wait only while no audio is
     // waiting here.
-    TakeEvents(false);
-    while (pending_.size() == pendingRead_ && !done_) TakeEvents(true);
+    TakeEvents(0);
+    // The first block leaves with the first chunk; later ones wait for a
+    // full block's worth.
+    const size_t wantNative = handedOut_ ? (size > reserve ? (size - reserve) / 2 : 0) * NativeRate() / 16000 + 1 : 1;
+    while (pending_.size() == pendingRead_ && !done_) TakeEvents(wantNative);
+    handedOut_ = true;
     // The library drops the records of an empty block: at the end they
     // ride on a moment of silence.
     if (pending_.size() == pendingRead_ && !records_.empty()) AppendSilence(16);

@@ -66,11 +66,12 @@ private:
     // Producer side (its own thread).
     void Produce();
     void Push(Event e);
+    bool ConsumerCanGoOn() const;  // with lock_ held
     void OnWord(uint32_t charIndex, uint32_t sample) override;
     bool OnAudio(const int16_t *samples, size_t count) override;
 
     // Consumer side (the caller of GetData).
-    bool TakeEvents(bool wait);
+    bool TakeEvents(size_t want);
     void Handle(Event &e);
     void RunStep(const Step &step);
     void Append(const int16_t *samples, size_t count);
@@ -88,14 +89,18 @@ private:
 
     // Shared between the two sides.
     std::mutex lock_;
-    std::condition_variable changed_;
+    std::condition_variable dataReady_;  // the consumer waits here
+    std::condition_variable spaceFree_;  // the producer waits here
     std::deque<Event> events_;
     size_t queuedSamples_ = 0;  // native-rate samples waiting in events_
+    size_t queuedEnds_ = 0;     // events waiting that are neither audio, word nor clause start
+    size_t consumerWants_ = 0;  // while the consumer waits: native samples it needs
     bool cancel_ = false;
     std::thread producer_;
 
     // Consumer state.
     bool done_ = false;
+    bool handedOut_ = false;        // a block has left
     std::vector<int16_t> pending_;  // output not yet handed out
     size_t pendingRead_ = 0;
     uint64_t pendingBase_ = 0;  // absolute sample of pending_[0]
