@@ -79,7 +79,9 @@ int32_t FindLanguage(const std::string &text) {
     char *end = nullptr;
     const long value = strtol(text.c_str(), &end, 10);
     const bool numeric = !text.empty() && !*end;
-    for (int32_t i = 0; i < Vela_GetLangCount(); ++i) {
+    // Counted once: in remote mode every count is a query to the server.
+    const int32_t count = Vela_GetLangCount();
+    for (int32_t i = 0; i < count; ++i) {
         VelaLanguageAttribute a;
         if (Vela_GetLangAttribute(i, &a) != ERR_NONE) continue;
         if (numeric) {
@@ -101,7 +103,8 @@ int32_t FindLanguage(const std::string &text) {
 
 bool FindVoiceByNameOrId(const std::string &text, VelaVoiceAttribute *voice) {
     if (text.size() == 36 && Vela_GetVoiceAttributeByID(text.c_str(), voice) == ERR_NONE) return true;
-    for (int32_t i = 0; i < Vela_GetVoiceCount(); ++i)
+    const int32_t count = Vela_GetVoiceCount();
+    for (int32_t i = 0; i < count; ++i)
         if (Vela_GetVoiceAttribute(i, voice) == ERR_NONE && strcasecmp(voice->szName, text.c_str()) == 0) return true;
     return false;
 }
