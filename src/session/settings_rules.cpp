@@ -4,6 +4,7 @@
 // session starts. Value ranges live in one table.
 #include "session/settings_rules.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -121,12 +122,16 @@ bool IsVoiceIdSupported(const char *voiceId) {
     return VoiceIndexByGuid(TheCatalogue(), g) >= 0;
 }
 
+// Domain values are 0..31: a listing longer than this only repeats values.
+constexpr int32_t kMaxDomainValues = 32;
+
 // True when value <= 31 and a domain has it: one of the catalogue's, or in
-// remote mode one the server lists.
+// remote mode one the server lists. The server's count is bounded before it
+// is used: each listed domain costs a connection of its own.
 bool IsDomainValueKnown(int32_t value) {
-    if (value < 0 || value > 31) return false;
+    if (value < 0 || value >= kMaxDomainValues) return false;
     if (!IsRemote()) return IsInitialised() && DomainIndexByValue(TheCatalogue(), value) >= 0;
-    const int32_t count = IsInitialised() ? RemoteGetDomainCount() : 0;
+    const int32_t count = std::min(IsInitialised() ? RemoteGetDomainCount() : 0, kMaxDomainValues);
     for (int32_t i = 0; i < count; ++i) {
         VelaDomainAttribute attr;
         if (RemoteGetDomainAttribute(i, &attr) == ERR_NONE && attr.nValue == value) return true;
