@@ -19,11 +19,11 @@ struct RemoteSession {
 // Next block of a remote session, opening it on the server first when
 // needed (connection, settings with nFormat, text): fills pBuf from its
 // start with at most *pdwLen bytes and pInfo (may be null) with at most
-// *pnInfo records, writes both counts back and, with a block, sets
-// *pdwTextPos to the server's text position. The text is the session's own
-// copy (UTF-16 for code pages 1200/1201); the settings give nTryTimes,
-// bAutoReconnect and nCodePage. 16 with a block, 0 at the end, or an error
-// code.
+// *pnInfo records, writes both counts back (both 0 without a block, and no
+// records without pInfo) and, with a block, sets *pdwTextPos to the
+// server's text position. The text is the session's own copy (UTF-16 for
+// code pages 1200/1201); the settings give nTryTimes, bAutoReconnect and
+// nCodePage. 16 with a block, 0 at the end, or an error code.
 int32_t RemoteGetData(RemoteSession &remote, const char *text, const VelaConfig &config, int32_t nFormat,
                       uint32_t *pdwTextPos, void *pBuf, uint32_t *pdwLen, InsertInfo *pInfo, int32_t *pnInfo);
 

@@ -56,6 +56,17 @@ int32_t TextExchange(RemoteSession &remote, const RemoteRequest &request) {
     return SendPacket(remote.pRemoteConn.get(), text);
 }
 
+// The opening on the first block request: connection, settings, text. The
+// session counts as open once the connection stands.
+int32_t OpenSession(RemoteSession &remote, const RemoteRequest &request) {
+    int32_t rc = ConnectSession(remote, request);
+    if (rc != ERR_NONE) return rc;
+    remote.bRemoteOpen = 1;
+    rc = SendSessionConfig(remote, request);
+    if (rc != ERR_NONE) return rc;
+    return SendSessionText(remote, request);
+}
+
 }  // namespace
 
 uint32_t MaxDataReplyLen(uint32_t dwCapacity) {
@@ -104,7 +115,7 @@ int32_t ServiceGetData(COSBlockingSocket *sock, void *pBuf, uint32_t *pdwLen, ui
     const uint32_t capacity = *pdwLen;
     const int32_t infoCapacity = pnInfo ? *pnInfo : 0;
     *pdwLen = 0;
-    if (pInfo && pnInfo) *pnInfo = 0;
+    if (pnInfo) *pnInfo = 0;
     Packet reply;
     try {
         reply.assign(1024, 0);
@@ -163,7 +174,8 @@ int32_t ServiceGetData(COSBlockingSocket *sock, void *pBuf, uint32_t *pdwLen, ui
     }
     if (block.dwAudioLen > 0) {
         *pdwLen = capacity;
-        if (pnInfo) *pnInfo = infoCapacity;
+        // Records are delivered only into an array; without one none are.
+        if (pInfo && pnInfo) *pnInfo = infoCapacity;
         DeliverDataBlock(block, pBuf, pdwLen, pInfo, pnInfo);
         if (pdwReadPos) *pdwReadPos = block.dwReadPos;
         LogMessage(2, "ServicegetData: Return code is ERR_MORETEXT\n");
@@ -185,13 +197,13 @@ int32_t RemoteGetData(RemoteSession &remote, const char *text, const VelaConfig 
                       uint32_t *pdwTextPos, void *pBuf, uint32_t *pdwLen, InsertInfo *pInfo, int32_t *pnInfo) {
     const RemoteRequest request{text, config, nFormat};
     if (!remote.bRemoteOpen) {
-        int32_t rc = ConnectSession(remote, request);
-        if (rc != ERR_NONE) return rc;
-        remote.bRemoteOpen = 1;
-        rc = SendSessionConfig(remote, request);
-        if (rc != ERR_NONE) return rc;
-        rc = SendSessionText(remote, request);
-        if (rc != ERR_NONE) return rc;
+        const int32_t rc = OpenSession(remote, request);
+        if (rc != ERR_NONE) {
+            // As for a failed block: nothing is reported delivered.
+            *pdwLen = 0;
+            if (pnInfo) *pnInfo = 0;
+            return rc;
+        }
     }
     return ReceiveBlock(remote, request, pdwTextPos, pBuf, pdwLen, pInfo, pnInfo);
 }

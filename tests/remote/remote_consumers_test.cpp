@@ -10,22 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "lib_harness.h"
-#include "script_server.h"
+#include "remote_lib.h"
 
 namespace vela_test {
 namespace {
 
-std::string Cfg() {
-    return VelaCfgHeader() + "LogFileName=@DIR@/vela.log\nLogLevel=3\nTryTimes=0\nIdleTime=1\nAudioDevice=null\n";
-}
-std::string Path(uint16_t port) { return "127.0.0.1:" + std::to_string(port); }
-
-Bytes Audio(size_t n, uint8_t seed) {
-    Bytes a(n);
-    for (size_t i = 0; i < n; ++i) a[i] = static_cast<uint8_t>(seed + 7 * i);
-    return a;
-}
+std::string Cfg() { return RemoteCfg(); }
+std::string Path(uint16_t port) { return ServerPath(port); }
 
 // A session connection that streams two blocks and the end.
 Script TwoBlocks(const Bytes &a, const Bytes &b) {
@@ -35,35 +26,6 @@ Script TwoBlocks(const Bytes &a, const Bytes &b) {
     s.push_back(Send(EndReply()));
     s.push_back(ReadToEnd());
     return s;
-}
-
-struct Seen {
-    // Records a notification with the bytes it carries (none but data's).
-    void Note(uint32_t code, uint32_t param, const void *data, uint32_t len) {
-        std::lock_guard<std::mutex> lock(m);
-        codes.push_back(code);
-        params.push_back(param);
-        if (data) {
-            const auto *p = static_cast<const uint8_t *>(data);
-            audio.insert(audio.end(), p, p + len);
-        }
-    }
-
-    std::mutex m;
-    std::vector<uint32_t> codes;
-    std::vector<uint32_t> params;
-    Bytes audio;
-};
-
-int32_t OnData(uint32_t, uint32_t nCode, uint32_t dwParam, const void *pData, uint32_t dwLen, const InsertInfo *,
-               int32_t, uintptr_t user) {
-    reinterpret_cast<Seen *>(user)->Note(nCode, dwParam, nCode == NOTIFY_DATA ? pData : nullptr, dwLen);
-    return 1;
-}
-
-int32_t OnNotify(uint32_t nCode, uint32_t dwParam, uintptr_t user) {
-    reinterpret_cast<Seen *>(user)->Note(nCode, dwParam, nullptr, 0);
-    return 1;
 }
 
 TEST(RemoteConsumers, CallbackSynthesisDeliversTheServersBlocks) {
