@@ -83,7 +83,10 @@ int32_t Stop(PlayRecord &r) {
     const bool own = r.OnLoopThread();
     const bool async = r.mode.load() == PLAYMODE_ASYNC;
     const uint64_t playback = r.playback;
+    const uint32_t sid = r.session.load();
     lk.unlock();
+    // A pull waiting for a server ends now rather than at its idle limit.
+    PlaySessionCancel(sid);
     // A notification in progress ends before the stop returns; later ones
     // see the request and are not sent.
     { std::lock_guard<std::recursive_mutex> barrier(r.notifyLock); }

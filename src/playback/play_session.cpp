@@ -31,4 +31,9 @@ uint32_t PlaySessionTextLength(uint32_t dwSessionID) {
 
 void PlaySessionStop(uint32_t dwSessionID) { SessionStop(dwSessionID); }
 
+void PlaySessionCancel(uint32_t dwSessionID) {
+    const SessionRef s = SessionAcquire(dwSessionID);
+    if (s) s->bWaitStop.store(1);
+}
+
 }  // namespace vela

@@ -20,5 +20,8 @@ uint32_t PlaySessionReadBytes(uint32_t dwSessionID);
 // Total text bytes: the end offset of the last segment (0 without segments).
 uint32_t PlaySessionTextLength(uint32_t dwSessionID);
 void PlaySessionStop(uint32_t dwSessionID);
+// Tells the session a stop waits for the loop pulling it: a remote
+// session's wait for the server ends at once instead of at its idle limit.
+void PlaySessionCancel(uint32_t dwSessionID);
 
 }  // namespace vela

@@ -156,7 +156,23 @@ int32_t WaitFailure(int32_t status, const char *receive) {
 }  // namespace
 
 int32_t COSBlockingSocket::WaitReadable() {
-    return SelectReadSocket(static_cast<int64_t>(m_nIdleMinutes) * s_idleMinuteMs.load());
+    const int64_t limitMs = static_cast<int64_t>(m_nIdleMinutes) * s_idleMinuteMs.load();
+    if (!m_pCancel) return SelectReadSocket(limitMs);
+    // In slices, so that a raised cancel flag ends an idle wait soon.
+    constexpr int64_t kSliceMs = 50;
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(limitMs);
+    for (;;) {
+        int64_t slice = kSliceMs;
+        if (limitMs > 0) {
+            const int64_t left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) return E_BLOCK_SOCK_TIMEOUT;
+            slice = std::min(slice, left);
+        }
+        const int32_t status = SelectReadSocket(slice);
+        if (status != E_BLOCK_SOCK_TIMEOUT) return status;
+        if (m_pCancel->load() != 0) return E_BLOCK_SOCK_FORCEDOWN;
+    }
 }
 
 ssize_t COSBlockingSocket::RecvBuffered(size_t room) {

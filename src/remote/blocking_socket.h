@@ -75,6 +75,12 @@ public:
     // -3 (time-out), -4 (wait failure).
     int32_t VelaRecvBody(char *pBuf, int32_t nSize);
 
+    // A flag that, once raised, ends the framed receives' waits for data
+    // with E_BLOCK_SOCK_FORCEDOWN (null: none). Data that arrives is still
+    // taken; only a wait idle for a short slice looks at the flag. The flag
+    // must outlive the socket.
+    void SetCancelFlag(const std::atomic<int32_t> *pCancel) { m_pCancel = pCancel; }
+
     int Handle() const { return m_hSocket; }
     int32_t Capacity() const { return m_nCapacity; }
     int32_t Buffered() const { return m_nBuffered; }
@@ -98,6 +104,7 @@ private:
     int32_t m_nCapacity = 0;
     int32_t m_nBuffered = 0;
     uint32_t m_nIdleMinutes = 0;
+    const std::atomic<int32_t> *m_pCancel = nullptr;
 
     static std::atomic<int64_t> s_idleMinuteMs;
 };

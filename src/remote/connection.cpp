@@ -71,6 +71,7 @@ int32_t RemoteConnect(RemoteConnection &slot, const RemoteServer &server, int32_
     if (slot) return ERR_SOCKET;
     RemoteConnection sock(new (std::nothrow) COSBlockingSocket);
     if (!sock) return ERR_MEMORY;
+    sock->SetCancelFlag(server.pCancel);
     sockaddr_in addr{};
     const bool addressOk = MakeServerAddress(server.szHost, server.nPort, &addr);
     LogMessage(2, "ipaddr:port=%s:%d\n", server.szHost, server.nPort);

@@ -2,6 +2,7 @@
 // and random pause, sending a request and reading one bounded reply.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -18,6 +19,8 @@ struct RemoteServer {
     char szHost[260] = {};
     uint16_t nPort = 0;
     uint32_t nIdleMinutes = 0;  // 0: no limit
+    // Raised by a stop: the waits for replies end (null: none).
+    const std::atomic<int32_t> *pCancel = nullptr;
 };
 
 // The server named at Vela_Init, with the global record's nIdleTime

@@ -2,6 +2,7 @@
 // state of one session, which the session record holds.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include <vela/vela.h>
@@ -14,6 +15,9 @@ namespace vela {
 struct RemoteSession {
     int32_t bRemoteOpen = 0;       // server side opened
     RemoteConnection pRemoteConn;  // the session's connection, until closed
+    // The session's stop request: once raised, waits for the server end and
+    // nothing is reconnected (null: none).
+    const std::atomic<int32_t> *pCancel = nullptr;
 };
 
 // Next block of a remote session, opening it on the server first when

@@ -18,13 +18,27 @@ constexpr uint32_t kSmallReplyMax = 1024;
 
 bool IsCommunicationError(int32_t rc) { return rc >= ERR_SERVERREFUSED && rc <= ERR_OUTOFTIME; }
 
+// A step's result rc calls for the automatic reconnect: a communication
+// error, the setting on, and no stop waiting for the session.
+bool ShouldReconnect(const RemoteSession &remote, const RemoteRequest &request, int32_t rc) {
+    return IsCommunicationError(rc) && request.config.bAutoReconnect &&
+           !(remote.pCancel && remote.pCancel->load() != 0);
+}
+
+// The server, with the session's stop request ending its waits.
+RemoteServer SessionServer(const RemoteSession &remote) {
+    RemoteServer server = CurrentServer();
+    server.pCancel = remote.pCancel;
+    return server;
+}
+
 // Drops the session's connection and connects again.
 int32_t Reconnect(RemoteSession &remote, const RemoteRequest &request) {
     if (remote.pRemoteConn) {
         remote.pRemoteConn->Close();
         remote.pRemoteConn.reset();
     }
-    return RemoteConnect(remote.pRemoteConn, CurrentServer(), request.config.nTryTimes);
+    return RemoteConnect(remote.pRemoteConn, SessionServer(remote), request.config.nTryTimes);
 }
 
 int32_t ConfigExchange(RemoteSession &remote, const RemoteRequest &request) {
@@ -75,21 +89,21 @@ uint32_t MaxDataReplyLen(uint32_t dwCapacity) {
 }
 
 int32_t ConnectSession(RemoteSession &remote, const RemoteRequest &request) {
-    const int32_t rc = RemoteConnect(remote.pRemoteConn, CurrentServer(), request.config.nTryTimes);
-    if (rc == ERR_NONE || !IsCommunicationError(rc) || !request.config.bAutoReconnect) return rc;
+    const int32_t rc = RemoteConnect(remote.pRemoteConn, SessionServer(remote), request.config.nTryTimes);
+    if (!ShouldReconnect(remote, request, rc)) return rc;
     return Reconnect(remote, request);
 }
 
 int32_t SendSessionConfig(RemoteSession &remote, const RemoteRequest &request) {
     const int32_t rc = ConfigExchange(remote, request);
-    if (rc == ERR_NONE || !IsCommunicationError(rc) || !request.config.bAutoReconnect) return rc;
+    if (!ShouldReconnect(remote, request, rc)) return rc;
     if (Reconnect(remote, request) != ERR_NONE) return rc;
     return ConfigExchange(remote, request);
 }
 
 int32_t SendSessionText(RemoteSession &remote, const RemoteRequest &request) {
     const int32_t rc = TextExchange(remote, request);
-    if (rc == ERR_NONE || !IsCommunicationError(rc) || !request.config.bAutoReconnect) return rc;
+    if (!ShouldReconnect(remote, request, rc)) return rc;
     if (Reconnect(remote, request) != ERR_NONE || ConfigExchange(remote, request) != ERR_NONE) return rc;
     return TextExchange(remote, request);
 }
@@ -99,7 +113,7 @@ int32_t ReceiveBlock(RemoteSession &remote, const RemoteRequest &request, uint32
     const uint32_t capacity = *pdwLen;
     const int32_t infoCapacity = pnInfo ? *pnInfo : 0;
     const int32_t rc = ServiceGetData(remote.pRemoteConn.get(), pBuf, pdwLen, pdwTextPos, pInfo, pnInfo);
-    if (rc == ERR_NONE || rc == ERR_MORETEXT || !IsCommunicationError(rc) || !request.config.bAutoReconnect) return rc;
+    if (!ShouldReconnect(remote, request, rc)) return rc;
     // The server starts the text again from its beginning.
     if (Reconnect(remote, request) != ERR_NONE || ConfigExchange(remote, request) != ERR_NONE ||
         TextExchange(remote, request) != ERR_NONE)

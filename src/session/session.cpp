@@ -143,6 +143,7 @@ int32_t SessionStart(const char *pcszText, uint32_t *pdwSessionID, int32_t nForm
         if (!s || !CopyText(*s, content.get(), inForce.nCodePage)) return ERR_MEMORY;
         s->SessionConfig = inForce;
         s->bRemoteSession = true;
+        s->remote.pCancel = &s->bWaitStop;  // a stop ends the waits for the server
         s->dwPlayMode = mode;
         s->nFormat = nFormat;
         const uint32_t id = SessionTableAdd(s);

@@ -69,7 +69,8 @@ struct VELASESSION {
     VelaDataProc lpfnDataCallback = nullptr;  // Vela_SessionExec
     uintptr_t dwUserData = 0;
     std::thread hSynthThread;           // asynchronous Vela_SessionExec worker; joined by the stop
-    std::atomic<int32_t> bWaitStop{0};  // a stop is waiting: SessionSynth ends between blocks
+    std::atomic<int32_t> bWaitStop{0};  // a stop is waiting: SessionSynth ends between blocks,
+                                        // a remote session's waits for the server end
     int32_t nFormat = 0;                // FORMAT_*
     uint32_t dwPlayMode = 0;            // PLAYMODE_*
     std::atomic<int32_t> bBusy{0};      // a driver loop runs

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -215,6 +216,41 @@ TEST(RemoteSessionCalls, SynthesisToFileInBothForms) {
         if (end == ERR_BUSY) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_EQ(end, ERR_NONE);
+}
+
+// A stop does not wait for a stalled server: a pull waiting on another
+// thread ends, and so does a callback synthesis waiting on its worker.
+TEST(RemoteSessionCalls, StopEndsWaitsForAStalledServer) {
+    const Script stall = Opened({Send(DataReply(Audio(100, 3), {}, 2)), Pause(120000), ReadToEnd()});
+    ScriptServer server({stall, stall});
+    LibHarness h(RemoteCfg());
+    ASSERT_TRUE(h.loaded());
+    ASSERT_EQ(VELA_FN(h, Vela_Init)(ServerPath(server.port()).c_str()), ERR_NONE);
+
+    const uint32_t pulled = Start(h, PLAYMODE_PULL);
+    ASSERT_NE(pulled, 0u);
+    void *data = nullptr;
+    uint32_t len = 0;
+    ASSERT_EQ(VELA_FN(h, Vela_SessionGetData)(pulled, 0, &data, &len, 0, nullptr, nullptr), ERR_MORETEXT);
+    auto waiting = std::async(std::launch::async, [&] {
+        void *next = nullptr;
+        uint32_t nextLen = 0;
+        return VELA_FN(h, Vela_SessionGetData)(pulled, 1, &next, &nextLen, 0, nullptr, nullptr);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let the pull reach its wait
+    EXPECT_EQ(Bounded("Vela_SessionStop", [&] { return VELA_FN(h, Vela_SessionStop)(pulled); }), ERR_NONE);
+    const int32_t pull = Bounded("Vela_SessionGetData", [&] { return waiting.get(); });
+    EXPECT_TRUE(pull == ERR_RECEIVE || pull == ERR_INVALIDSESSION) << pull;
+
+    const uint32_t exec = Start(h, PLAYMODE_ASYNC);
+    ASSERT_NE(exec, 0u);
+    Seen seen;
+    ASSERT_EQ(VELA_FN(h, Vela_SessionExec)(exec, OnData, reinterpret_cast<uintptr_t>(&seen)), ERR_NONE);
+    ASSERT_EQ(seen.WaitFor(NOTIFY_DATA), 0);
+    EXPECT_EQ(Bounded("Vela_SessionStop", [&] { return VELA_FN(h, Vela_SessionStop)(exec); }), ERR_NONE);
+    EXPECT_GE(seen.WaitFor(NOTIFY_END), 0);
+    ASSERT_TRUE(server.WaitServed(2));
+    EXPECT_EQ(Bounded("Vela_End", [&] { return VELA_FN(h, Vela_End)(); }), ERR_NONE);
 }
 
 }  // namespace
