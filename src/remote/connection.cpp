@@ -2,6 +2,7 @@
 // forwarded queries and the remote sessions.
 #include "remote/connection.h"
 
+#include <algorithm>
 #include <atomic>
 #include <new>
 #include <random>
@@ -15,16 +16,23 @@ namespace {
 std::atomic<int64_t> g_pauseSecondMs{1000};
 constexpr int kMaxPauseSeconds = 4;
 
-void RetryPause() {
+bool Cancelled(const std::atomic<int32_t> *pCancel) { return pCancel && pCancel->load() != 0; }
+
+// The random pause before the next attempt; a raised cancel flag ends it.
+void RetryPause(const std::atomic<int32_t> *pCancel) {
     thread_local std::mt19937 rng{std::random_device{}()};
     const int seconds = std::uniform_int_distribution<int>(0, kMaxPauseSeconds)(rng);
-    const int64_t ms = seconds * g_pauseSecondMs.load();
-    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(seconds * g_pauseSecondMs.load());
+    constexpr auto kSlice = std::chrono::milliseconds(50);
+    for (auto now = std::chrono::steady_clock::now(); now < end && !Cancelled(pCancel);
+         now = std::chrono::steady_clock::now())
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(end - now, kSlice));
 }
 
-// Opens the socket and connects, as often as the retries allow. ERR_NONE,
-// ERR_SOCKET (no socket) or ERR_CONNECT.
-int32_t ConnectWithRetries(COSBlockingSocket &sock, const sockaddr_in &addr, int32_t nTryTimes) {
+// Opens the socket and connects, as often as the retries allow and no
+// cancel flag is raised. ERR_NONE, ERR_SOCKET (no socket) or ERR_CONNECT.
+int32_t ConnectWithRetries(COSBlockingSocket &sock, const sockaddr_in &addr, int32_t nTryTimes,
+                           const std::atomic<int32_t> *pCancel) {
     try {
         sock.Create(1);
     } catch (const CBlockingSocketException &e) {
@@ -40,7 +48,8 @@ int32_t ConnectWithRetries(COSBlockingSocket &sock, const sockaddr_in &addr, int
             LogSocketException(e);
         }
         if (--left < 0) return ERR_CONNECT;
-        RetryPause();
+        RetryPause(pCancel);
+        if (Cancelled(pCancel)) return ERR_CONNECT;
         // A socket whose connect failed is not connected again: take a
         // fresh one for the next attempt.
         sock.Close();
@@ -77,7 +86,7 @@ int32_t RemoteConnect(RemoteConnection &slot, const RemoteServer &server, int32_
     LogMessage(2, "ipaddr:port=%s:%d\n", server.szHost, server.nPort);
     if (!addressOk) return ERR_CONNECT;
 
-    const int32_t rc = ConnectWithRetries(*sock, addr, nTryTimes);
+    const int32_t rc = ConnectWithRetries(*sock, addr, nTryTimes, server.pCancel);
     if (rc != ERR_NONE) {
         sock->Close();
         return rc;

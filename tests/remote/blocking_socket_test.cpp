@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 
@@ -97,6 +98,30 @@ TEST_F(BlockingSocketTest, SilenceBeyondTheIdleLimitTimesOut) {
     EXPECT_NE(log.find("[COSBlockingSocket|VelaRecvBody][ SelectReadSocket() function run error,"
                        "(E_BLOCK_SOCK_TIMEOUT) .]"),
               std::string::npos);
+}
+
+// A raised cancel flag ends a wait that finds no data (forced shutdown,
+// -2), with or without an idle limit; data that arrives is still taken.
+TEST_F(BlockingSocketTest, RaisedCancelFlagEndsAnIdleWait) {
+    vela::SetDefaultLog(&vela::LibraryLog());
+    Bytes headOnly = Header(0x4003, 100);
+    headOnly.resize(12);
+    ScriptServer server({{Send(headOnly), Pause(5000)}, {Pause(5000)}});
+    std::atomic<int32_t> cancel{1};
+    Open(server, 0);  // no idle limit
+    sock_.SetCancelFlag(&cancel);
+    char head[12];
+    ASSERT_EQ(sock_.VelaRecvHdr(head, 12, 12), 12);
+    char body[88];
+    EXPECT_EQ(sock_.VelaRecvBody(body, 88), -2);
+    sock_.Close();
+    Open(server, 100);
+    sock_.SetCancelFlag(&cancel);
+    EXPECT_EQ(sock_.VelaRecvHdr(head, 12, 12), -2);
+    sock_.Close();  // the server's pause ends with the connection
+    EXPECT_EQ(CountLog("[COSBlockingSocket|VelaRecvHdr][  SelectReadSocket() function run error,"
+                       "(E_BLOCK_SOCK_FORCEDOWN) .]"),
+              2);
 }
 
 TEST_F(BlockingSocketTest, BadArguments) {

@@ -253,5 +253,25 @@ TEST(RemoteSessionCalls, StopEndsWaitsForAStalledServer) {
     EXPECT_EQ(Bounded("Vela_End", [&] { return VELA_FN(h, Vela_End)(); }), ERR_NONE);
 }
 
+// Nor for the connection retries of a server that cannot be reached: the
+// stop ends them (and their pauses of up to four seconds each).
+TEST(RemoteSessionCalls, StopEndsTheRetriesOfAnUnreachableServer) {
+    LibHarness h(VelaCfgHeader() + "LogFileName=@DIR@/vela.log\nLogLevel=3\nTryTimes=100\nIdleTime=1\n");
+    ASSERT_TRUE(h.loaded());
+    ASSERT_EQ(VELA_FN(h, Vela_Init)(ServerPath(ClosedPort()).c_str()), ERR_NONE);
+    const uint32_t id = Start(h, PLAYMODE_PULL);
+    ASSERT_NE(id, 0u);
+    auto waiting = std::async(std::launch::async, [&] {
+        void *data = nullptr;
+        uint32_t len = 0;
+        return VELA_FN(h, Vela_SessionGetData)(id, 0, &data, &len, 0, nullptr, nullptr);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let the pull start connecting
+    EXPECT_EQ(Bounded("Vela_SessionStop", [&] { return VELA_FN(h, Vela_SessionStop)(id); }), ERR_NONE);
+    const int32_t pull = Bounded("Vela_SessionGetData", [&] { return waiting.get(); });
+    EXPECT_TRUE(pull == ERR_CONNECT || pull == ERR_INVALIDSESSION) << pull;
+    EXPECT_EQ(VELA_FN(h, Vela_End)(), ERR_NONE);
+}
+
 }  // namespace
 }  // namespace vela_test
