@@ -56,15 +56,15 @@ auto Bounded(const char *what, Fn fn, std::chrono::seconds limit = std::chrono::
 
 // The notifications of a data or notify callback, with the audio they carry.
 struct Seen {
+    // Signalled under the lock, so that a waiter who saw the note may
+    // destroy the record at once.
     void Note(uint32_t code, uint32_t param, const void *data, uint32_t len) {
-        {
-            std::lock_guard<std::mutex> lock(m);
-            codes.push_back(code);
-            params.push_back(param);
-            if (data) {
-                const auto *p = static_cast<const uint8_t *>(data);
-                audio.insert(audio.end(), p, p + len);
-            }
+        std::lock_guard<std::mutex> lock(m);
+        codes.push_back(code);
+        params.push_back(param);
+        if (data) {
+            const auto *p = static_cast<const uint8_t *>(data);
+            audio.insert(audio.end(), p, p + len);
         }
         cv.notify_all();
     }
