@@ -8,17 +8,13 @@
 
 #include <vela/vela.h>
 
-#include "lib_harness.h"
-#include "script_server.h"
+#include "remote_lib.h"
 
 namespace vela_test {
 namespace {
 
-Script Query(Bytes reply) { return {Send(ConnectReply()), Read(), Send(std::move(reply)), ReadToEnd()}; }
-
-std::string Cfg() { return VelaCfgHeader() + "LogFileName=@DIR@/vela.log\nLogLevel=3\nTryTimes=0\nIdleTime=1\n"; }
-
-std::string Path(uint16_t port) { return "127.0.0.1:" + std::to_string(port); }
+std::string Cfg() { return RemoteCfg(); }
+std::string Path(uint16_t port) { return ServerPath(port); }
 
 TEST(ExportedRemote, QueriesAndCountersAreForwarded) {
     Bytes counters = Header(0x4018, 20);
