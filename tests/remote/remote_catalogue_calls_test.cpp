@@ -245,8 +245,7 @@ TEST(RemoteCatalogueCalls, EveryQueryAgainstEveryKindOfAnswer) {
     }
     ScriptServer server(scripts);
     LibHarness h(RemoteCfg());
-    ASSERT_TRUE(h.loaded());
-    ASSERT_EQ(VELA_FN(h, Vela_Init)(ServerPath(server.port()).c_str()), ERR_NONE);
+    ASSERT_TRUE(InitAt(h, server.port()));
     for (size_t i = 0; i < plan.size(); ++i) {
         const Expected &e = plan[i];
         SCOPED_TRACE(std::string(e.row->name) + " answer " + std::to_string(static_cast<int>(e.answer)));

@@ -30,6 +30,14 @@ inline std::string RemoteCfg(const std::string &device = "null") {
 
 inline std::string ServerPath(uint16_t port) { return "127.0.0.1:" + std::to_string(port); }
 
+// The library copy loaded and initialised in remote mode at the port.
+inline ::testing::AssertionResult InitAt(const LibHarness &h, uint16_t port) {
+    if (!h.loaded()) return ::testing::AssertionFailure() << "library copy not loaded";
+    const int32_t rc = VELA_FN(h, Vela_Init)(ServerPath(port).c_str());
+    if (rc != ERR_NONE) return ::testing::AssertionFailure() << "Vela_Init: " << rc;
+    return ::testing::AssertionSuccess();
+}
+
 // A query connection: RSP_CONNECT, the request read, the reply sent.
 inline Script Query(Bytes reply) { return {Send(ConnectReply()), Read(), Send(std::move(reply)), ReadToEnd()}; }
 

@@ -63,8 +63,7 @@ Script FirstBlockThenStall() {
 TEST(RemotePlayerCalls, StopEndsAPlaybackWaitingForAStalledServer) {
     ScriptServer server({FirstBlockThenStall(), FirstBlockThenStall()});
     LibHarness h(RemoteCfg());
-    ASSERT_TRUE(h.loaded());
-    ASSERT_EQ(VELA_FN(h, Vela_Init)(ServerPath(server.port()).c_str()), ERR_NONE);
+    ASSERT_TRUE(InitAt(h, server.port()));
     const uint32_t player = VELA_FN(h, Vela_PlayCreate)();
     ASSERT_NE(player, 0u);
     const PlayerCalls forms[] = {HandleCalls(h, player), DefaultCalls(h)};
@@ -100,8 +99,7 @@ TEST(RemotePlayerCalls, PlaybackToTheEndOrRefused) {
     const Script refused = {Send(ConnectReply(kRefused)), ReadToEnd()};
     ScriptServer server({whole, refused, whole, refused});
     LibHarness h(RemoteCfg());
-    ASSERT_TRUE(h.loaded());
-    ASSERT_EQ(VELA_FN(h, Vela_Init)(ServerPath(server.port()).c_str()), ERR_NONE);
+    ASSERT_TRUE(InitAt(h, server.port()));
     const uint32_t player = VELA_FN(h, Vela_PlayCreate)();
     ASSERT_NE(player, 0u);
     const PlayerCalls forms[] = {HandleCalls(h, player), DefaultCalls(h)};

@@ -60,8 +60,7 @@ TEST(RemoteSessionCalls, FailedPullsDeliverNothingAndStop) {
     for (const FailedSession &c : cases) scripts.push_back(c.script);
     ScriptServer server(scripts);
     LibHarness h(RemoteCfg());
-    ASSERT_TRUE(h.loaded());
-    ASSERT_EQ(VELA_FN(h, Vela_Init)(ServerPath(server.port()).c_str()), ERR_NONE);
+    ASSERT_TRUE(InitAt(h, server.port()));
     for (size_t i = 0; i < cases.size(); ++i) {
         const FailedSession &c = cases[i];
         SCOPED_TRACE(c.name);
@@ -103,8 +102,7 @@ TEST(RemoteSessionCalls, PullWithoutInsertInfoArrayCountsNoRecords) {
     const Bytes audio = Audio(100, 4);
     ScriptServer server({Opened({Send(DataReply(audio, {{0, 1, 0}, {1, 2, 0}}, 3)), Send(EndReply()), ReadToEnd()})});
     LibHarness h(RemoteCfg());
-    ASSERT_TRUE(h.loaded());
-    ASSERT_EQ(VELA_FN(h, Vela_Init)(ServerPath(server.port()).c_str()), ERR_NONE);
+    ASSERT_TRUE(InitAt(h, server.port()));
     const uint32_t id = Start(h, PLAYMODE_PULL);
     ASSERT_NE(id, 0u);
     void *data = nullptr;
@@ -131,8 +129,7 @@ TEST(RemoteSessionCalls, AsynchronousCallbackSynthesis) {
     ScriptServer server({Opened({Send(DataReply(a, {}, 2)), Send(DataReply(b, {}, 4)), Send(EndReply()), ReadToEnd()}),
                          {Send(ConnectReply(kRefused)), ReadToEnd()}});
     LibHarness h(RemoteCfg());
-    ASSERT_TRUE(h.loaded());
-    ASSERT_EQ(VELA_FN(h, Vela_Init)(ServerPath(server.port()).c_str()), ERR_NONE);
+    ASSERT_TRUE(InitAt(h, server.port()));
     const int32_t results[] = {ERR_NONE, ERR_SERVERREFUSED};
     for (int32_t expected : results) {
         SCOPED_TRACE(expected);
@@ -160,8 +157,7 @@ TEST(RemoteSessionCalls, AsynchronousCallbackSynthesis) {
 TEST(RemoteSessionCalls, SynchronousCallbackSynthesisReturnsTheError) {
     ScriptServer server({Opened({Send(Header(0x4100, 12)), ReadToEnd()})});
     LibHarness h(RemoteCfg());
-    ASSERT_TRUE(h.loaded());
-    ASSERT_EQ(VELA_FN(h, Vela_Init)(ServerPath(server.port()).c_str()), ERR_NONE);
+    ASSERT_TRUE(InitAt(h, server.port()));
     const uint32_t id = Start(h, PLAYMODE_SYNC);
     ASSERT_NE(id, 0u);
     Seen seen;
@@ -182,8 +178,7 @@ TEST(RemoteSessionCalls, SynthesisToFileInBothForms) {
                          {Send(ConnectReply(kRefused)), ReadToEnd()},
                          {Send(ConnectReply(kRefused)), ReadToEnd()}});
     LibHarness h(RemoteCfg());
-    ASSERT_TRUE(h.loaded());
-    ASSERT_EQ(VELA_FN(h, Vela_Init)(ServerPath(server.port()).c_str()), ERR_NONE);
+    ASSERT_TRUE(InitAt(h, server.port()));
     const std::string out = h.file("out.raw");
     struct Form {
         uint32_t mode;
@@ -224,8 +219,7 @@ TEST(RemoteSessionCalls, StopEndsWaitsForAStalledServer) {
     const Script stall = Opened({Send(DataReply(Audio(100, 3), {}, 2)), Pause(120000), ReadToEnd()});
     ScriptServer server({stall, stall});
     LibHarness h(RemoteCfg());
-    ASSERT_TRUE(h.loaded());
-    ASSERT_EQ(VELA_FN(h, Vela_Init)(ServerPath(server.port()).c_str()), ERR_NONE);
+    ASSERT_TRUE(InitAt(h, server.port()));
 
     const uint32_t pulled = Start(h, PLAYMODE_PULL);
     ASSERT_NE(pulled, 0u);
@@ -257,8 +251,7 @@ TEST(RemoteSessionCalls, StopEndsWaitsForAStalledServer) {
 // stop ends them (and their pauses of up to four seconds each).
 TEST(RemoteSessionCalls, StopEndsTheRetriesOfAnUnreachableServer) {
     LibHarness h(VelaCfgHeader() + "LogFileName=@DIR@/vela.log\nLogLevel=3\nTryTimes=100\nIdleTime=1\n");
-    ASSERT_TRUE(h.loaded());
-    ASSERT_EQ(VELA_FN(h, Vela_Init)(ServerPath(ClosedPort()).c_str()), ERR_NONE);
+    ASSERT_TRUE(InitAt(h, ClosedPort()));
     const uint32_t id = Start(h, PLAYMODE_PULL);
     ASSERT_NE(id, 0u);
     auto waiting = std::async(std::launch::async, [&] {

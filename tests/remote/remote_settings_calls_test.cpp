@@ -35,8 +35,7 @@ TEST(RemoteSettingsCalls, DomainStoresAskTheServerAndReadsDoNot) {
     ScriptServer server({Query(CodeReply(0x4021, 2)), Query(Domain(1)), Query(Domain(2)),  // 2: listed second
                          Query(CodeReply(0x4021, 1)), Query(Domain(2))});                  // 3: not listed
     LibHarness h(RemoteCfg());
-    ASSERT_TRUE(h.loaded());
-    ASSERT_EQ(VELA_FN(h, Vela_Init)(ServerPath(server.port()).c_str()), ERR_NONE);
+    ASSERT_TRUE(InitAt(h, server.port()));
     EXPECT_EQ(SetDomain(h, 2), ERR_NONE);
     EXPECT_EQ(SetDomain(h, 3), ERR_INVALIDSETTING);
     EXPECT_EQ(SetDomain(h, 32), ERR_INVALIDSETTING);  // above 31: nothing asked
@@ -59,32 +58,36 @@ TEST(RemoteSettingsCalls, DomainStoresAskTheServerAndReadsDoNot) {
 
 // Domain values are 0..31, so a listing longer than 32 only repeats values:
 // a server claiming two billion domains (and then answering nothing) is
-// asked about 32 of them, by Vela_SetParam and by Vela_Set alike.
+// asked about 32 of them, by Vela_SetParam and by Vela_Set alike (whose
+// voice check then takes one connection more).
 TEST(RemoteSettingsCalls, DomainCheckAsksAboutAtMostOneDomainPerValue) {
-    ScriptServer server({Query(CodeReply(0x4021, 0x7FFFFFFF))});
-    LibHarness h(RemoteCfg());
-    ASSERT_TRUE(h.loaded());
-    ASSERT_EQ(VELA_FN(h, Vela_Init)(ServerPath(server.port()).c_str()), ERR_NONE);
-    EXPECT_EQ(SetDomain(h, 2), ERR_INVALIDSETTING);
-    ASSERT_TRUE(server.WaitServed(33));
-    EXPECT_EQ(server.accepted(), 33);
-    EXPECT_EQ(Param(h, VELA_PARAM_DOMAIN), 0u);
-    EXPECT_EQ(VELA_FN(h, Vela_End)(), ERR_NONE);
-}
-
-TEST(RemoteSettingsCalls, WholeRecordStoreWithAnOverlongDomainListing) {
-    ScriptServer server({Query(CodeReply(0x4021, 0x7FFFFFFF))});
-    LibHarness h(RemoteCfg());
-    ASSERT_TRUE(h.loaded());
-    ASSERT_EQ(VELA_FN(h, Vela_Init)(ServerPath(server.port()).c_str()), ERR_NONE);
-    VelaConfig c;
-    ASSERT_EQ(VELA_FN(h, Vela_Get)(&c), ERR_NONE);
-    c.nDomain = 2;
-    EXPECT_EQ(Bounded("Vela_Set", [&] { return VELA_FN(h, Vela_Set)(&c); }), ERR_INVALIDSETTING);
-    // 33 for the domain, then the voice check's connection.
-    ASSERT_TRUE(server.WaitServed(34));
-    EXPECT_EQ(server.accepted(), 34);
-    EXPECT_EQ(VELA_FN(h, Vela_End)(), ERR_NONE);
+    struct Store {
+        const char *name;
+        int32_t (*store)(const LibHarness &);
+        int connections;
+    };
+    const Store stores[] = {
+        {"Vela_SetParam", [](const LibHarness &h) { return SetDomain(h, 2); }, 33},
+        {"Vela_Set",
+         [](const LibHarness &h) {
+             VelaConfig c;
+             EXPECT_EQ(VELA_FN(h, Vela_Get)(&c), ERR_NONE);
+             c.nDomain = 2;
+             return Bounded("Vela_Set", [&] { return VELA_FN(h, Vela_Set)(&c); });
+         },
+         34},
+    };
+    for (const Store &st : stores) {
+        SCOPED_TRACE(st.name);
+        ScriptServer server({Query(CodeReply(0x4021, 0x7FFFFFFF))});
+        LibHarness h(RemoteCfg());
+        ASSERT_TRUE(InitAt(h, server.port()));
+        EXPECT_EQ(st.store(h), ERR_INVALIDSETTING);
+        ASSERT_TRUE(server.WaitServed(st.connections));
+        EXPECT_EQ(server.accepted(), st.connections);
+        EXPECT_EQ(Param(h, VELA_PARAM_DOMAIN), 0u);
+        EXPECT_EQ(VELA_FN(h, Vela_End)(), ERR_NONE);
+    }
 }
 
 // The lifecycle calls that have nothing to forward leave the server alone.
