@@ -93,7 +93,15 @@ int32_t WriteBlocks(FileJob &job) {
             break;
         }
         if (block == ERR_NONE) break;
-        if (block != ERR_MORETEXT) return block;  // no header for a failed synthesis
+        if (block != ERR_MORETEXT) {
+            // A stop also ends a remote session's wait for its server: the
+            // file keeps what was written, as when a callback ends the loop.
+            if (s->bWaitStop.load() != 0) {
+                rc = ERR_ABORTED;
+                break;
+            }
+            return block;  // no header for a failed synthesis
+        }
         if ((headerBytes != 0 && len > maxData - total) || !WriteAll(fd, data, len)) return ERR_WRITEFILE;
         // Counted as soon as it is in the file, so that the header describes
         // every data byte even when the callback ends the loop below.

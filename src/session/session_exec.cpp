@@ -44,7 +44,9 @@ int32_t SessionSynth(VELASESSION &s) {
         }
         if (block != ERR_MORETEXT) {
             if (block == ERR_NONE) Notify(s, NOTIFY_SENTEND, last);
-            rc = block;
+            // A stop that waits for this loop also ends a remote session's
+            // wait for its server: then the stop, not the server, ended it.
+            rc = block != ERR_NONE && s.bWaitStop.load() != 0 ? ERR_ABORTED : block;
             break;
         }
         for (int32_t i = 0; i < count; ++i) {

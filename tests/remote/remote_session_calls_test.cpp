@@ -214,10 +214,13 @@ TEST(RemoteSessionCalls, SynthesisToFileInBothForms) {
 }
 
 // A stop does not wait for a stalled server: a pull waiting on another
-// thread ends, and so does a callback synthesis waiting on its worker.
+// thread ends, and so do a callback synthesis and a synthesis to file
+// waiting on their workers, both ended by the stop (48), the file keeping
+// what was written.
 TEST(RemoteSessionCalls, StopEndsWaitsForAStalledServer) {
-    const Script stall = Opened({Send(DataReply(Audio(100, 3), {}, 2)), Pause(120000), ReadToEnd()});
-    ScriptServer server({stall, stall});
+    const Bytes first = Audio(100, 3);
+    const Script stall = Opened({Send(DataReply(first, {}, 2)), Pause(120000), ReadToEnd()});
+    ScriptServer server({stall, stall, stall});
     LibHarness h(RemoteCfg());
     ASSERT_TRUE(InitAt(h, server.port()));
 
@@ -242,8 +245,21 @@ TEST(RemoteSessionCalls, StopEndsWaitsForAStalledServer) {
     ASSERT_EQ(VELA_FN(h, Vela_SessionExec)(exec, OnData, reinterpret_cast<uintptr_t>(&seen)), ERR_NONE);
     ASSERT_EQ(seen.WaitFor(NOTIFY_DATA), 0);
     EXPECT_EQ(Bounded("Vela_SessionStop", [&] { return VELA_FN(h, Vela_SessionStop)(exec); }), ERR_NONE);
-    EXPECT_GE(seen.WaitFor(NOTIFY_END), 0);
-    ASSERT_TRUE(server.WaitServed(2));
+    EXPECT_EQ(seen.WaitFor(NOTIFY_END), ERR_ABORTED);
+
+    // The writer's session is the next one; only a caller who knows its id
+    // can stop it.
+    const std::string out = h.file("stalled.raw");
+    Seen written;
+    ASSERT_EQ(VELA_FN(h, Vela_PlayToFile)("Hello", out.c_str(), 0, nullptr, PLAYMODE_ASYNC | FILEFORMAT_RAW, OnNotify,
+                                          reinterpret_cast<uintptr_t>(&written)),
+              ERR_NONE);
+    ASSERT_EQ(written.WaitFor(NOTIFY_SENTBEGIN), 2);
+    EXPECT_EQ(Bounded("Vela_SessionStop", [&] { return VELA_FN(h, Vela_SessionStop)(exec + 1); }), ERR_NONE);
+    EXPECT_EQ(written.WaitFor(NOTIFY_END), ERR_ABORTED);
+    const std::string file = ReadFile(out);
+    EXPECT_EQ(Bytes(file.begin(), file.end()), first);
+    ASSERT_TRUE(server.WaitServed(3));
     EXPECT_EQ(Bounded("Vela_End", [&] { return VELA_FN(h, Vela_End)(); }), ERR_NONE);
 }
 
