@@ -12,7 +12,6 @@
 // 949 (default all). One round of one case is a steady load for
 // valgrind --tool=callgrind.
 #include <expat.h>
-#include <iconv.h>
 
 #include <algorithm>
 #include <chrono>
@@ -25,6 +24,7 @@
 
 #include "base/guid.h"
 #include "catalogue/catalogue.h"
+#include "iconv_text.h"
 #include "runtime/runtime.h"
 #include "text/markup_readers.h"
 #include "text/segment.h"
@@ -79,23 +79,11 @@ std::string MakeDocument(const std::string &phrase) {
 }
 
 std::string Transcode(const std::string &utf8, const char *to) {
-    iconv_t cd = iconv_open(to, "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-        fprintf(stderr, "no converter to %s\n", to);
-        exit(1);
-    }
-    std::string out(utf8.size() * 2 + 16, '\0');
-    char *in = const_cast<char *>(utf8.data());
-    size_t inLeft = utf8.size();
-    char *o = &out[0];
-    size_t outLeft = out.size();
-    const size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
-    iconv_close(cd);
-    if (r == static_cast<size_t>(-1) || inLeft != 0) {
+    std::string out;
+    if (!vela_test::ConvertWithIconv(utf8, "UTF-8", to, &out)) {
         fprintf(stderr, "the document does not convert to %s\n", to);
         exit(1);
     }
-    out.resize(out.size() - outLeft);
     return out;
 }
 

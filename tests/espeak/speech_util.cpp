@@ -1,12 +1,12 @@
 // Session synthesis and audio measurements for the espeak engine tests.
 #include "speech_util.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+
+#include "iconv_text.h"
 
 namespace vela_test {
 
@@ -108,16 +108,8 @@ size_t FindExact(const std::vector<int16_t> &haystack, const std::vector<int16_t
 }
 
 std::string Encode(const std::string &utf8, const char *to) {
-    iconv_t cd = iconv_open(to, "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return {};
-    std::string out(utf8.size() * 4 + 16, '\0');
-    char *in = const_cast<char *>(utf8.data());
-    size_t inLeft = utf8.size();
-    char *o = out.data();
-    size_t outLeft = out.size();
-    iconv(cd, &in, &inLeft, &o, &outLeft);
-    iconv_close(cd);
-    out.resize(out.size() - outLeft);
+    std::string out;
+    ConvertWithIconv(utf8, "UTF-8", to, &out);
     return out;
 }
 

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <cstring>
 #include <string>
@@ -15,6 +14,7 @@
 #include "catalogue/catalogue.h"
 #include "base/guid.h"
 #include "log/log_message.h"
+#include "iconv_text.h"
 #include "log_capture.h"
 #include "test_support.h"
 #include "text_test_util.h"
@@ -37,23 +37,9 @@ inline const char *IconvNameOf(int32_t cp) {
 // UTF-8 text in code page cp (empty and a test failure when it cannot be).
 inline std::string InCodePage(int32_t cp, const std::string &utf8) {
     if (cp == 65001 || utf8.empty()) return utf8;
-    iconv_t cd = iconv_open(IconvNameOf(cp), "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-        ADD_FAILURE() << "no iconv for " << cp;
-        return {};
-    }
-    std::string out(utf8.size() * 4 + 8, '\0');
-    char *in = const_cast<char *>(utf8.data());
-    size_t inLeft = utf8.size();
-    char *o = &out[0];
-    size_t outLeft = out.size();
-    const size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
-    iconv_close(cd);
-    if (r == static_cast<size_t>(-1)) {
+    std::string out;
+    if (!ConvertWithIconv(utf8, "UTF-8", IconvNameOf(cp), &out))
         ADD_FAILURE() << "cannot write " << utf8 << " in " << cp;
-        return {};
-    }
-    out.resize(out.size() - outLeft);
     return out;
 }
 
