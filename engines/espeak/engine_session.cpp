@@ -271,7 +271,7 @@ void EngineSession::Resample(const int16_t *in, size_t count, bool flush) {
         Append(in, count);
         return;
     }
-    if (!resampler_ && !MakeResampler()) return;
+    if (!MakeResampler()) return;
     resampled_.resize(static_cast<size_t>(std::ceil(count * kOutRate / rate)) + 256);
     size_t done = 0;
     // A null input flushes what the filter still holds.

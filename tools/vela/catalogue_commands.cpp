@@ -12,9 +12,9 @@ namespace vela_tool {
 namespace {
 
 constexpr OptionSpec kSourceOptions[] = {
-    {"--lib", nullptr, "DIR", "voice directory (default: LibPath4 of Vela.cfg beside the library)"},
+    kLibOption,
     {"--server", nullptr, "HOST:PORT", "ask a synthesis server instead"},
-    {"--tries", nullptr, "0..100", "with --server: connection attempts after a failed one (default 10)"},
+    kTriesOption,
 };
 constexpr CommandSpec kVoices = {"voices", "[--lib DIR | --server HOST:PORT [--tries N]]", "List the voices.",
                                  kSourceOptions, 3};
@@ -23,9 +23,9 @@ constexpr CommandSpec kLanguages = {"languages", "[--lib DIR | --server HOST:POR
 constexpr CommandSpec kDomains = {"domains", "[--lib DIR | --server HOST:PORT [--tries N]]", "List the domains.",
                                   kSourceOptions, 3};
 constexpr OptionSpec kFindOptions[] = {
-    {"--lib", nullptr, "DIR", "voice directory (default: LibPath4 of Vela.cfg beside the library)"},
+    kLibOption,
     {"--server", nullptr, "HOST:PORT", "ask a synthesis server instead"},
-    {"--tries", nullptr, "0..100", "with --server: connection attempts after a failed one (default 10)"},
+    kTriesOption,
     {"--lang", nullptr, "LANG", "language value, tag or English name (2052, en-US, German)"},
     {"--gender", nullptr, "GENDER", "female, male or neutral"},
     {"--age", nullptr, "0..4", "baby, child, young, adult, old"},

@@ -9,9 +9,16 @@
 #include <cstdint>
 #include <string>
 
+#include "options.h"
+
 namespace vela_tool {
 
-struct ParsedArgs;
+// The options that name where the voices come from, as every command's
+// table lists them (--server's help differs by command).
+constexpr OptionSpec kLibOption = {"--lib", nullptr, "DIR",
+                                   "voice directory (default: LibPath4 of Vela.cfg beside the library)"};
+constexpr OptionSpec kTriesOption = {"--tries", nullptr, "0..100",
+                                     "with --server: connection attempts after a failed one (default 10)"};
 
 // Where the library finds its voices: --lib DIR or --server HOST:PORT, and
 // with a server, how many times a failed connection is tried again

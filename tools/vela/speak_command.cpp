@@ -41,9 +41,9 @@ constexpr OptionSpec kOptions[] = {
     {"--pitch", nullptr, "0..9", "pitch (5 is the voice's own)"},
     {"--speed", nullptr, "0..9", "speed (5 is the voice's own)"},
     {"--volume", nullptr, "0..9", "volume (5 is the voice's own)"},
-    {"--lib", nullptr, "DIR", "voice directory (default: LibPath4 of Vela.cfg beside the library)"},
+    kLibOption,
     {"--server", nullptr, "HOST:PORT", "synthesise on a server (remote mode)"},
-    {"--tries", nullptr, "0..100", "with --server: connection attempts after a failed one (default 10)"},
+    kTriesOption,
     {"--quiet", "-q", nullptr, "print nothing on success"},
 };
 constexpr CommandSpec kSpeak = {"speak", "[OPTIONS] [TEXT... | -i FILE | -]",
