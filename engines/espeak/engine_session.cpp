@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "espeak_synth.h"
+#include "text_guard.h"
 
 namespace vela_espeak {
 namespace {
@@ -140,7 +141,11 @@ void EngineSession::Produce() {
         }
         const std::string &voice = step.latin && !latinVoice_.empty() ? latinVoice_ : voice_;
         const Prosody prosody = step.prosody;
+        const size_t replaced = GuardClause(voice, &step.text, &step.charPos);
         const std::string text = step.text;
+        if (replaced != 0)
+            ADLIB_Log(1, ("espeak: " + std::to_string(replaced) + " characters that voice " + voice +
+                          " cannot read safely were read as spaces\n").c_str());
         Event start;
         start.kind = Event::Kind::ClauseStart;
         start.step = std::move(step);
