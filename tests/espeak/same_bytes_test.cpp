@@ -1,0 +1,122 @@
+// The same text gives the same bytes with espeak-ng: `vela speak` run twice
+// writes the same file in every format, and the first session a process
+// runs after the engine starts (pulled here by a child process that sleeps
+// at random between blocks) gives those bytes too. Later sessions of one
+// process are not compared: espeak-ng carries state from one synthesis
+// into the next (README, "What can be reproduced").
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <vela/vela.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "test_support.h"
+
+extern char **environ;
+
+namespace vela_test {
+namespace {
+
+constexpr const char *kText = "Hello, and welcome to Vela. The same text gives the same bytes, 12345 times!";
+constexpr const char *kOutEnv = "VELA_TEST_FIRST_SESSION_OUT";
+constexpr const char *kFormatEnv = "VELA_TEST_FIRST_SESSION_FORMAT";
+
+std::string ReadAll(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs argv with extra environment entries; its exit status, -1 when it
+// did not start or end normally.
+int Spawn(const std::vector<std::string> &args, const std::vector<std::string> &env = {}) {
+    std::vector<char *> argv;
+    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<std::string> envText(env);
+    for (char **e = environ; *e; ++e) envText.push_back(*e);
+    std::vector<char *> envp;
+    for (std::string &e : envText) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+std::string SelfPath() {
+    char path[4096] = {};
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
+}
+
+// The child's part: the first session of this process, pulled with a
+// random pause between blocks, written to the file the parent names.
+TEST(EspeakSameBytesChild, PullsTheFirstSessionOfItsProcess) {
+    const char *out = getenv(kOutEnv);
+    const char *format = getenv(kFormatEnv);
+    if (!out || !format) GTEST_SKIP() << "runs as the child of EspeakSameBytes only";
+    ASSERT_EQ(Vela_Init(nullptr), ERR_NONE);
+    uint32_t id = 0;
+    int32_t bits = 0, rate = 0;
+    ASSERT_EQ(Vela_SessionStart(kText, &id, atoi(format), nullptr, 0, &bits, &rate), ERR_NONE);
+    std::mt19937 random(static_cast<uint32_t>(getpid()));
+    std::string audio;
+    for (int i = 0;; ++i) {
+        void *data = nullptr;
+        uint32_t len = 0;
+        const int32_t rc = Vela_SessionGetData(id, i % 2, &data, &len, 0, nullptr, nullptr);
+        if (rc != ERR_MORETEXT) {
+            ASSERT_EQ(rc, ERR_NONE);
+            break;
+        }
+        audio.append(static_cast<const char *>(data), len);
+        // The jitter under test, not a wait for a state.
+        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 3000)(random)));
+    }
+    EXPECT_EQ(Vela_SessionStop(id), ERR_NONE);
+    EXPECT_EQ(Vela_End(), ERR_NONE);
+    std::ofstream(out, std::ios::binary) << audio;
+}
+
+TEST(EspeakSameBytes, VelaSpeakTwiceAndTheFirstSessionOfAProcessGiveTheSameBytesInEveryFormat) {
+    TempDir dir;
+    const std::string self = SelfPath();
+    for (int format = 0; format < FORMAT_COUNT; ++format) {
+        SCOPED_TRACE(testing::Message() << "format " << format);
+        std::vector<std::string> runs;
+        for (int i = 0; i < 2; ++i) {
+            const std::string file = dir.file("speak" + std::to_string(i) + ".wav");
+            ASSERT_EQ(Spawn({VELA_TOOL, "speak", "-q", "--lib", VELA_SHARE_BUILD, "--format", std::to_string(format),
+                           "-o", file, kText}),
+                      0);
+            runs.push_back(ReadAll(file));
+        }
+        ASSERT_GT(runs[0].size(), 1000u);
+        EXPECT_TRUE(runs[1] == runs[0]) << "vela speak wrote different files";
+
+        const std::string raw = dir.file("speak.raw");
+        ASSERT_EQ(Spawn({VELA_TOOL, "speak", "-q", "--raw", "--lib", VELA_SHARE_BUILD, "--format",
+                       std::to_string(format), "-o", raw, kText}),
+                  0);
+        const std::string reference = ReadAll(raw);
+        for (int i = 0; i < 2; ++i) {
+            const std::string pulled = dir.file("pulled" + std::to_string(i) + ".raw");
+            ASSERT_EQ(Spawn({self, "--gtest_filter=EspeakSameBytesChild.*"},
+                          {std::string(kOutEnv) + "=" + pulled, std::string(kFormatEnv) + "=" + std::to_string(format)}),
+                      0);
+            EXPECT_TRUE(ReadAll(pulled) == reference) << "child " << i << " pulled other bytes than vela speak wrote";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vela_test
