@@ -1,7 +1,8 @@
 // The same text gives the same bytes with espeak-ng: `vela speak` run twice
 // writes the same file in every format, and the first session a process
-// runs after the engine starts (pulled here by a child process that sleeps
-// at random between blocks) gives those bytes too. Later sessions of one
+// runs after the engine starts (run here by a child process, pulled or
+// driven by callbacks, that sleeps at random between blocks) gives those
+// bytes too. Later sessions of one
 // process are not compared: espeak-ng carries state from one synthesis
 // into the next (README, "What can be reproduced").
 #include <gtest/gtest.h>
@@ -10,9 +11,11 @@
 
 #include <vela/vela.h>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -28,6 +31,7 @@ namespace {
 constexpr const char *kText = "Hello, and welcome to Vela. The same text gives the same bytes, 12345 times!";
 constexpr const char *kOutEnv = "VELA_TEST_FIRST_SESSION_OUT";
 constexpr const char *kFormatEnv = "VELA_TEST_FIRST_SESSION_FORMAT";
+constexpr const char *kPathEnv = "VELA_TEST_FIRST_SESSION_PATH";  // "pull" or "callback"
 
 std::string ReadAll(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
@@ -58,33 +62,71 @@ std::string SelfPath() {
     return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
 }
 
-// The child's part: the first session of this process, pulled with a
-// random pause between blocks, written to the file the parent names.
-TEST(EspeakSameBytesChild, PullsTheFirstSessionOfItsProcess) {
+// The jitter under test, not a wait for a state.
+void RandomPause(std::mt19937 &random) {
+    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 3000)(random)));
+}
+
+struct Collected {
+    std::mt19937 random;
+    std::string audio;
+    std::mutex lock;
+    std::condition_variable ended;
+    uint32_t end = 99;  // NOTIFY_END's result once it came
+};
+
+// The child's part: the first session of this process, pulled or driven
+// by callbacks on a worker, with a random pause between blocks, written to
+// the file the parent names.
+TEST(EspeakSameBytesChild, RunsTheFirstSessionOfItsProcess) {
     const char *out = getenv(kOutEnv);
     const char *format = getenv(kFormatEnv);
-    if (!out || !format) GTEST_SKIP() << "runs as the child of EspeakSameBytes only";
+    const char *path = getenv(kPathEnv);
+    if (!out || !format || !path) GTEST_SKIP() << "runs as the child of EspeakSameBytes only";
+    const bool pull = std::string(path) == "pull";
     ASSERT_EQ(Vela_Init(nullptr), ERR_NONE);
     uint32_t id = 0;
     int32_t bits = 0, rate = 0;
-    ASSERT_EQ(Vela_SessionStart(kText, &id, atoi(format), nullptr, 0, &bits, &rate), ERR_NONE);
-    std::mt19937 random(static_cast<uint32_t>(getpid()));
-    std::string audio;
-    for (int i = 0;; ++i) {
-        void *data = nullptr;
-        uint32_t len = 0;
-        const int32_t rc = Vela_SessionGetData(id, i % 2, &data, &len, 0, nullptr, nullptr);
-        if (rc != ERR_MORETEXT) {
-            ASSERT_EQ(rc, ERR_NONE);
-            break;
+    ASSERT_EQ(Vela_SessionStart(kText, &id, atoi(format), nullptr, pull ? 0 : PLAYMODE_ASYNC, &bits, &rate),
+              ERR_NONE);
+    Collected c;
+    c.random.seed(static_cast<uint32_t>(getpid()));
+    if (pull) {
+        for (int i = 0;; ++i) {
+            void *data = nullptr;
+            uint32_t len = 0;
+            const int32_t rc = Vela_SessionGetData(id, i % 2, &data, &len, 0, nullptr, nullptr);
+            if (rc != ERR_MORETEXT) {
+                ASSERT_EQ(rc, ERR_NONE);
+                break;
+            }
+            c.audio.append(static_cast<const char *>(data), len);
+            RandomPause(c.random);
         }
-        audio.append(static_cast<const char *>(data), len);
-        // The jitter under test, not a wait for a state.
-        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 3000)(random)));
+    } else {
+        const VelaDataProc proc = [](uint32_t, uint32_t code, uint32_t param, const void *data, uint32_t len,
+                                     const InsertInfo *, int32_t, uintptr_t user) -> int32_t {
+            Collected &c = *reinterpret_cast<Collected *>(user);
+            if (code == NOTIFY_DATA) {
+                c.audio.append(static_cast<const char *>(data), len);
+                RandomPause(c.random);
+            }
+            if (code == NOTIFY_END) {
+                std::lock_guard<std::mutex> g(c.lock);
+                c.end = param;
+                c.ended.notify_all();
+            }
+            return 1;
+        };
+        ASSERT_EQ(Vela_SessionExec(id, proc, reinterpret_cast<uintptr_t>(&c)), ERR_NONE);
+        // A stop would end the loop early: it waits for the end first.
+        std::unique_lock<std::mutex> g(c.lock);
+        ASSERT_TRUE(c.ended.wait_for(g, std::chrono::seconds(60), [&c] { return c.end != 99; }));
+        EXPECT_EQ(c.end, 0u);
     }
     EXPECT_EQ(Vela_SessionStop(id), ERR_NONE);
     EXPECT_EQ(Vela_End(), ERR_NONE);
-    std::ofstream(out, std::ios::binary) << audio;
+    std::ofstream(out, std::ios::binary) << c.audio;
 }
 
 TEST(EspeakSameBytes, VelaSpeakTwiceAndTheFirstSessionOfAProcessGiveTheSameBytesInEveryFormat) {
@@ -108,12 +150,13 @@ TEST(EspeakSameBytes, VelaSpeakTwiceAndTheFirstSessionOfAProcessGiveTheSameBytes
                        std::to_string(format), "-o", raw, kText}),
                   0);
         const std::string reference = ReadAll(raw);
-        for (int i = 0; i < 2; ++i) {
-            const std::string pulled = dir.file("pulled" + std::to_string(i) + ".raw");
+        for (const char *path : {"pull", "callback"}) {
+            const std::string got = dir.file(std::string(path) + ".raw");
             ASSERT_EQ(Spawn({self, "--gtest_filter=EspeakSameBytesChild.*"},
-                          {std::string(kOutEnv) + "=" + pulled, std::string(kFormatEnv) + "=" + std::to_string(format)}),
+                            {std::string(kOutEnv) + "=" + got, std::string(kFormatEnv) + "=" + std::to_string(format),
+                             std::string(kPathEnv) + "=" + path}),
                       0);
-            EXPECT_TRUE(ReadAll(pulled) == reference) << "child " << i << " pulled other bytes than vela speak wrote";
+            EXPECT_TRUE(ReadAll(got) == reference) << "the " << path << " child got other bytes than vela speak wrote";
         }
     }
 }
