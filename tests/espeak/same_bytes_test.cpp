@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "test_support.h"
+#include "wave_file_util.h"
 
 extern char **environ;
 
@@ -31,7 +32,9 @@ namespace {
 constexpr const char *kText = "Hello, and welcome to Vela. The same text gives the same bytes, 12345 times!";
 constexpr const char *kOutEnv = "VELA_TEST_FIRST_SESSION_OUT";
 constexpr const char *kFormatEnv = "VELA_TEST_FIRST_SESSION_FORMAT";
-constexpr const char *kPathEnv = "VELA_TEST_FIRST_SESSION_PATH";  // "pull" or "callback"
+constexpr const char *kPathEnv = "VELA_TEST_FIRST_SESSION_PATH";  // "pull", "callback" or "device"
+// Players play in real time: a short text for the device path.
+constexpr const char *kShortText = "Hello, Vela!";
 
 std::string ReadAll(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
@@ -85,6 +88,23 @@ TEST(EspeakSameBytesChild, RunsTheFirstSessionOfItsProcess) {
     if (!out || !format || !path) GTEST_SKIP() << "runs as the child of EspeakSameBytes only";
     const bool pull = std::string(path) == "pull";
     ASSERT_EQ(Vela_Init(nullptr), ERR_NONE);
+    if (std::string(path) == "device") {
+        // VELA_AUDIO_DEVICE names the capture file; players speak format 0.
+        static std::mt19937 random(static_cast<uint32_t>(getpid()));
+        const uint32_t player = Vela_PlayCreate();
+        ASSERT_NE(player, 0u);
+        const VelaNotifyProc proc = [](uint32_t code, uint32_t, uintptr_t) -> int32_t {
+            if (code == NOTIFY_SENTBEGIN) RandomPause(random);
+            return 1;
+        };
+        ASSERT_EQ(Vela_PlaySetPlay(player, 0xFFFFFFFFu, 0, proc, 0), ERR_NONE);
+        ASSERT_EQ(Vela_PlayPlay(player, kShortText, PLAYMODE_SYNC), ERR_NONE);
+        EXPECT_EQ(Vela_PlayDestroy(player), ERR_NONE);
+        EXPECT_EQ(Vela_End(), ERR_NONE);
+        SF_INFO info{};
+        std::ofstream(out, std::ios::binary) << ReadWaveSamples(getenv("VELA_AUDIO_DEVICE") + 8, &info);
+        return;
+    }
     uint32_t id = 0;
     int32_t bits = 0, rate = 0;
     ASSERT_EQ(Vela_SessionStart(kText, &id, atoi(format), nullptr, pull ? 0 : PLAYMODE_ASYNC, &bits, &rate),
@@ -159,6 +179,17 @@ TEST(EspeakSameBytes, VelaSpeakTwiceAndTheFirstSessionOfAProcessGiveTheSameBytes
             EXPECT_TRUE(ReadAll(got) == reference) << "the " << path << " child got other bytes than vela speak wrote";
         }
     }
+
+    const std::string raw = dir.file("short.raw");
+    ASSERT_EQ(Spawn({VELA_TOOL, "speak", "-q", "--raw", "--lib", VELA_SHARE_BUILD, "-o", raw, kShortText}), 0);
+    const std::string reference = ReadAll(raw);
+    ASSERT_GT(reference.size(), 1000u);
+    const std::string got = dir.file("device.raw");
+    ASSERT_EQ(Spawn({self, "--gtest_filter=EspeakSameBytesChild.*"},
+                    {std::string(kOutEnv) + "=" + got, std::string(kFormatEnv) + "=0",
+                     std::string(kPathEnv) + "=device", "VELA_AUDIO_DEVICE=capture:" + dir.file("capture.wav")}),
+              0);
+    EXPECT_TRUE(ReadAll(got) == reference) << "the capture device got other bytes than vela speak wrote";
 }
 
 }  // namespace
