@@ -26,6 +26,9 @@ GENDERS = {"female": 0, "male": 1, "neutral": 2}
 AGES = {"baby": 0, "child": 1, "young": 2, "adult": 3, "old": 4}
 # How the text is read: nTagMode.
 TAG_MODES = {None: 0, "auto": 0, "tags": 1, "ssml": 2, "plain": 3, "tessel": 4}
+# Starts of the library by this process: loaded library -> (count, path).
+_starts = {}
+_starts_lock = threading.Lock()
 _GUID = re.compile(r"^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$")
 
 
@@ -141,7 +144,15 @@ class Library:
         arg = None if path is None else os.fsencode(path)
         if arg is not None and b"\0" in arg:
             raise VelaError(CODES["ERR_INVALIDPARAM"], "Vela_Init", "path holds a NUL character")
-        check(self._c.Vela_Init(arg), "Vela_Init", ok=(ERR_NONE, ERR_ALREADYINIT))
+        with _starts_lock:
+            # A second start only counts up and keeps the first one's path:
+            # another path would silently not be used.
+            first = _starts.get(id(self._c))
+            if first is not None and first[1] is not None and arg is not None and first[1] != arg:
+                raise VelaError(ERR_ALREADYINIT, "Vela_Init",
+                                f"the library is already started with {os.fsdecode(first[1])}")
+            check(self._c.Vela_Init(arg), "Vela_Init", ok=(ERR_NONE, ERR_ALREADYINIT))
+            _starts[id(self._c)] = (first[0] + 1 if first else 1, first[1] if first and first[1] else arg)
         self._open = True
         self.path = path
 
@@ -152,7 +163,11 @@ class Library:
         with self._lock:
             if not self._open:
                 return
-            check(self._c.Vela_End(), "Vela_End")
+            with _starts_lock:
+                check(self._c.Vela_End(), "Vela_End")
+                count, first = _starts.pop(id(self._c))
+                if count > 1:
+                    _starts[id(self._c)] = (count - 1, first)
             self._open = False
 
     @property
