@@ -121,12 +121,13 @@ def test_bad_input_is_an_error_by_name(lib, call, kwargs, name, no_sessions_left
 
 
 def test_the_text_reaches_the_library_as_utf8_whatever_its_default(lib):
-    # The private Vela.cfg sets code page 936; Chinese and accented text
-    # still read right, and the global setting is left alone.
+    # A global code page other than UTF-8 (the private Vela.cfg starts with
+    # 936): Chinese and accented text still read right, and the global
+    # setting is left alone.
+    assert lib._c.Vela_SetParam(0, 936) == 0
     stream = lib.stream("你好。Grüße.", markup="plain")
-    blocks = list(stream)
-    assert blocks[-1].position == len(stream.text)
-    assert lib.settings().nCodePage == 65001
+    words = [e.name for b in stream for e in b.events]
+    assert words[0] == "你" and "Grüße" in words
     cfg = vela._native.VelaConfig()
     lib._c.Vela_Get(cfg)
     assert cfg.nCodePage == 936

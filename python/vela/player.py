@@ -131,44 +131,55 @@ class _Playback:
     A player with a window and a callback reports each word twice: at once
     when its block is queued (with the read position as parameter) and
     again, with the word's offset, when the sound card reaches it; marks
-    come only when reached. All of one block's immediate reports come before
-    any of its timed ones, and the timed reports of a block are all out
-    before a position change or the next block's immediate reports. So an
-    INFO0 is immediate when no immediate report waits for its timed twin,
-    or when it carries the read position while no timed report of the burst
-    has come yet. A word that starts exactly at the read position is then
-    taken for an immediate report; the count left over at the next position
-    change shows it, and it is reported there, late.
+    come only when reached. All of one block's immediate reports come
+    before any of its timed ones, the timed reports of a block are all out
+    before a position change or the next block's immediate reports, and
+    timed word offsets grow. So an INFO0 is immediate when no immediate
+    report waits for its timed twin, when its parameter is not beyond the
+    last word reported, or when it carries the read position while no
+    timed report of the burst has come yet, unless it comes well after the
+    burst (an immediate burst is one run of calls, a timed report waits for
+    the sound card). Plain text is sent with one leading space so that no
+    word starts at the first read position, 0.
     """
 
-    def __init__(self, text: Text):
+    # Longer than any pause inside one run of immediate reports, shorter
+    # than the wait for the sound card before a timed one.
+    BURST_GAP = 0.02
+
+    def __init__(self, text: Text, shift: int):
         self.text = text
+        self.shift = shift  # bytes sent ahead of the caller's text
         self.read = 0
         self.waiting = 0  # immediate reports whose timed twin has not come
         self.burst = False  # only immediate reports since the last burst began
         self.last_word = -1
+        self.last_time = 0.0
 
     def sort_info0(self, param: int) -> bool:
         """True when this INFO0 is a timed report of a word."""
-        if self.waiting == 0 or (self.burst and param == self.read):
+        now = time.monotonic()
+        gap, self.last_time = now - self.last_time, now
+        immediate = (self.waiting == 0 or param <= self.last_word or
+                     (self.burst and param == self.read and gap < self.BURST_GAP))
+        if immediate:
             self.waiting += 1
             self.burst = True
             return False
-        self.waiting -= 1
+        self.waiting = max(0, self.waiting - 1)
         self.burst = False
         self.last_word = param
         return True
 
-    def position_moved(self, position: int) -> Optional[int]:
-        """Called when every timed report before it is out; returns the
-        offset of a word taken for an immediate report, if any."""
-        lost = None
-        if self.waiting >= 2 and self.read > self.last_word:
-            lost = self.last_word = self.read
+    def position_moved(self, position: int) -> None:
+        """Called when every timed report before it is out."""
         self.read = position
         self.waiting = 0
         self.burst = False
-        return lost
+
+    def offset(self, param: int) -> int:
+        """A byte offset in the caller's text from one in the text sent."""
+        return max(0, param - self.shift)
 
 
 class Player:
@@ -228,6 +239,9 @@ class Player:
         self._need_handle("Vela_PlayPlay")
         t = Text(text, "Vela_PlayPlay")
         cfg = self._library.settings(voice, pitch, speed, volume, ssml, markup, call="Vela_PlayPlay")
+        # Markup must begin where it begins; other text gets a leading
+        # space (see _Playback).
+        sent = t.data if cfg.nTagMode in (2, 4) or t.text.lstrip().startswith("<") else b" " + t.data
         c = self._c
         with self._play_lock:
             if interrupt:
@@ -245,11 +259,11 @@ class Player:
                 # The previous playback has ended (its last report is out),
                 # so its callback no longer reads this state.
                 with self._lock:
-                    self._playback = _Playback(t)
+                    self._playback = _Playback(t, len(sent) - len(t.data))
                     self.result, self.stopped = None, False
                     self._done.clear()
                 # Not under self._lock: the playback thread takes it.
-                rc = c.Vela_PlayPlay(self._handle, t.data, PLAYMODE_ASYNC)
+                rc = c.Vela_PlayPlay(self._handle, sent, PLAYMODE_ASYNC)
             if rc != ERR_NONE:
                 with self._lock:
                     self.result = rc
@@ -357,28 +371,23 @@ class Player:
         if pb is None:
             return []
         t = pb.text
-
-        def word(offset: int) -> PlayerEvent:
-            i = t.index(offset)
-            return PlayerEvent("word", i, offset, t.text[i:i + t.word_length(i)])
-
-        out = []
-        if code in (NOTIFY_SENTBEGIN, NOTIFY_SENTEND, NOTIFY_END):
-            lost = pb.position_moved(param if code == NOTIFY_SENTBEGIN else pb.read)
-            if lost is not None:
-                out.append(word(lost))
+        offset = pb.offset(param)
         if code == NOTIFY_BEGIN:
-            out.append(PlayerEvent("begin", t.index(param), param))
-        elif code == NOTIFY_SENTBEGIN:
-            out.append(PlayerEvent("sentence_begin", t.index(param), param))
-        elif code == NOTIFY_SENTEND:
-            out.append(PlayerEvent("sentence_end", t.index(param), param))
-        elif code == NOTIFY_INFO0:
-            if pb.sort_info0(param):
-                out.append(word(param))
-        elif code == NOTIFY_INFO1:
-            i = t.index(param)
-            out.append(PlayerEvent("mark", i, param, t.mark_name(i)))
-        elif code == NOTIFY_END:
-            out.append(PlayerEvent("end", len(t.text), len(t.data), result=param))
-        return out
+            return [PlayerEvent("begin", t.index(offset), offset)]
+        if code == NOTIFY_SENTBEGIN:
+            pb.position_moved(param)
+            return [PlayerEvent("sentence_begin", t.index(offset), offset)]
+        if code == NOTIFY_SENTEND:
+            pb.position_moved(pb.read)
+            return [PlayerEvent("sentence_end", t.index(offset), offset)]
+        if code == NOTIFY_INFO0:
+            if not pb.sort_info0(param):
+                return []
+            i = t.index(offset)
+            return [PlayerEvent("word", i, offset, t.text[i:i + t.word_length(i)])]
+        if code == NOTIFY_INFO1:
+            i = t.index(offset)
+            return [PlayerEvent("mark", i, offset, t.mark_name(i))]
+        if code == NOTIFY_END:
+            return [PlayerEvent("end", len(t.text), len(t.data), result=param)]
+        return []
