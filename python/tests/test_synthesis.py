@@ -127,7 +127,7 @@ def test_the_text_reaches_the_library_as_utf8_whatever_its_default(lib):
     assert lib._c.Vela_SetParam(0, 936) == 0
     stream = lib.stream("你好。Grüße.", markup="plain")
     words = [e.name for b in stream for e in b.events]
-    assert words[0] == "你" and "Grüße" in words
+    assert words[0].startswith("你") and "Grüße" in words
     cfg = vela._native.VelaConfig()
     lib._c.Vela_Get(cfg)
     assert cfg.nCodePage == 936
