@@ -90,6 +90,22 @@ def test_two_players_speak_at_once(lib):
         assert events[0].kind == "begin" and events[-1].kind == "end" and events[-1].result == 0
 
 
+def test_a_callback_may_stop_but_not_close_its_player(lib, english):
+    refused = []
+
+    def on_event(event):
+        if event.kind == "word":
+            try:
+                p.close()
+            except vela.VelaError as e:
+                refused.append(e.name)
+            p.stop()
+
+    with vela.Player(lib, on_event=on_event) as p:
+        p.play("Stopped at the first word, long before the end of this text.", wait=True, voice=english)
+        assert p.stopped and refused == ["ERR_BUSY"]
+
+
 def test_a_failing_callback_does_not_stop_the_playback(lib, english, capsys):
     def broken(event):
         raise RuntimeError("callback failed")

@@ -27,6 +27,8 @@ DEFAULT_DEVICE = 0xFFFFFFFF
 # The play calls read the global settings record: what one play sets there
 # and the start of its playback go together.
 _settings_lock = threading.Lock()
+# The player whose callback the current thread is running.
+_in_callback = threading.local()
 
 
 @dataclass(frozen=True)
@@ -248,7 +250,7 @@ class Player:
                 self.stop()
             elif not self._done.is_set():
                 raise VelaError(CODES["ERR_PLAYSTATE"], "Vela_PlayPlay", "the player is playing")
-            self._wait_idle()
+            self._wait_idle(time.monotonic() + 10)
             with _settings_lock:
                 for param, value in ((PARAM_CODEPAGE, CP_UTF8), (PARAM_PITCH, cfg.nPitch),
                                      (PARAM_SPEED, cfg.nSpeed), (PARAM_VOLUME, cfg.nVolume),
@@ -272,17 +274,23 @@ class Player:
         if wait:
             self.wait()
 
-    def _wait_idle(self) -> None:
+    def _wait_idle(self, deadline: Optional[float] = None) -> bool:
         # After its last report a playback still winds down for a moment
         # before the player is idle again.
-        deadline = time.monotonic() + 10
-        while self.playing and time.monotonic() < deadline:
+        if getattr(_in_callback, "player", None) is self:
+            return True  # the playback thread itself: it winds down after this
+        while self.playing:
+            if deadline is not None and time.monotonic() >= deadline:
+                return False
             time.sleep(0.001)
+        return True
 
     def wait(self, timeout: Optional[float] = None) -> bool:
-        """Waits until the playback has ended (or was stopped). Returns False
-        on a time-out; raises VelaError when it ended with an error."""
-        if not self._done.wait(timeout):
+        """Waits until the playback has ended (or was stopped) and the
+        player is idle. Returns False on a time-out; raises VelaError when
+        the playback ended with an error."""
+        deadline = None if timeout is None else time.monotonic() + timeout
+        if not self._done.wait(timeout) or not self._wait_idle(deadline):
             return False
         if self.result not in (None, ERR_NONE, ERR_ABORTED):
             raise VelaError(self.result, "Vela_PlayPlay")
@@ -324,7 +332,10 @@ class Player:
         return self.status in ("playing", "paused")
 
     def close(self) -> None:
-        """Stops any playback and destroys the player."""
+        """Stops any playback and destroys the player (not from its own
+        event callback: VelaError ERR_BUSY)."""
+        if getattr(_in_callback, "player", None) is self:
+            raise VelaError(CODES["ERR_BUSY"], "Vela_PlayDestroy", "a player cannot be closed from its own callback")
         handle, self._handle = self._handle, 0
         if handle:
             self._c.Vela_PlayDestroy(handle)
@@ -354,12 +365,15 @@ class Player:
     def _notify(self, code: int, param: int, user: int) -> int:
         # Runs on the library's playback thread. Never raises: the library
         # would read a failure as "stop".
+        _in_callback.player = self
         try:
             for event in self._events(code, param):
                 if self.on_event is not None:
                     self.on_event(event)
         except Exception:
             traceback.print_exc(file=sys.stderr)
+        finally:
+            _in_callback.player = None
         if code == NOTIFY_END:
             with self._lock:
                 self.result = param
