@@ -51,6 +51,13 @@ def test_find_voice_refuses_with_no_voice(lib, wish):
     assert (e.value.name, e.value.code) == ("ERR_NOVOICE", 24)
 
 
+@pytest.mark.parametrize("wish", [dict(gender=2**32 + 1), dict(lang=-2**40), dict(domain=2**31)])
+def test_numbers_beyond_32_bits_are_refused(lib, wish):
+    with pytest.raises(vela.VelaError) as e:
+        lib.find_voice(**wish)
+    assert e.value.name == "ERR_INVALIDPARAM"
+
+
 @pytest.mark.parametrize("voice_id", ["not-a-guid", "00000000-0000-0000-0000-000000000000", "", "é"])
 def test_unknown_voice_ids_are_refused(lib, voice_id):
     with pytest.raises(vela.VelaError) as e:

@@ -116,6 +116,12 @@ def _age_name(n: int) -> str:
     return {v: k for k, v in AGES.items()}.get(n, str(n))
 
 
+def _int32(value: int, what: str) -> int:
+    if not -2**31 <= value < 2**31:
+        raise VelaError(CODES["ERR_INVALIDPARAM"], "find_voice", f"{what} out of range: {value}")
+    return value
+
+
 def _level(value: Optional[int], what: str, call: str) -> int:
     if isinstance(value, bool) or not isinstance(value, int) or not 0 <= value <= 9:
         raise VelaError(CODES["ERR_INVALIDSETTING"], call, f"{what} must be 0..9, not {value!r}")
@@ -241,7 +247,7 @@ class Library:
         """A language value from a number, a language tag ("en-US", any case)
         or an English name ("German"); VelaError ERR_NOVOICE when none fits."""
         if isinstance(lang, int) and not isinstance(lang, bool):
-            return lang
+            return _int32(lang, "language")
         key = str(lang).strip().lower()
         for language in self.languages():
             if key in (t.lower() for t in language.tags) or key == language.english_name.lower():
@@ -266,7 +272,7 @@ class Library:
         nage = self._choice(age, AGES, "age")
         ndomain = -1
         if domain is not None:
-            ndomain = domain if isinstance(domain, int) else self._domain_value(domain)
+            ndomain = _int32(domain, "domain") if isinstance(domain, int) else self._domain_value(domain)
         cname = None if name is None else self._latin1(name, "Vela_FindVoice")
         out = ctypes.create_string_buffer(40)
         level = c_uint16(0xFFFF)
@@ -285,7 +291,7 @@ class Library:
         if value is None:
             return -1
         if isinstance(value, int) and not isinstance(value, bool):
-            return value
+            return _int32(value, what)
         try:
             return table[str(value).strip().lower()]
         except KeyError:
