@@ -12,7 +12,6 @@ from ctypes import byref
 from dataclasses import dataclass
 from typing import Callable, List, Optional
 
-from . import _native
 from ._native import NotifyProc, VelaMsg, WndProc
 from ._text import Text
 from .errors import CODES, ERR_ABORTED, ERR_NONE, VelaError, check
