@@ -217,7 +217,9 @@ class Player:
         if device is None:
             device = DEFAULT_DEVICE
         if isinstance(device, bool) or not isinstance(device, int) or not 0 <= device <= 0xFFFFFFFF:
-            raise VelaError(CODES["ERR_INVALIDPARAM"], "Vela_PlaySetPlay", f"not a device number: {device!r}")
+            raise VelaError(CODES["ERR_INVALIDPARAM"], "Vela_PlaySetPlay",
+                            f"not a device number: {device!r} (device names such as null are chosen by "
+                            "$VELA_AUDIO_DEVICE or AudioDevice in Vela.cfg for the default device, None)")
         hwnd = self._messages.acquire()
         handle = self._c.Vela_PlayCreate()
         if not handle:
