@@ -52,8 +52,6 @@ def test_pip_install_without_network(prefix, tmp_path):
     r = subprocess.run([sys.executable, "-m", "pip", "install", "--no-build-isolation", "--no-index", "--no-deps",
                         "--quiet", "--target", str(target), str(source)],
                        env=clean_env(), capture_output=True, text=True, timeout=300)
-    if r.returncode != 0 and "No module named pip" in r.stderr:
-        pytest.skip("pip is not installed")
     assert r.returncode == 0, r.stderr
     library = next(prefix.rglob("libVela_ML.so"))
     r = subprocess.run([sys.executable, "-c", USE], env=clean_env(PYTHONPATH=str(target), VELA_LIBRARY=str(library)),
