@@ -78,6 +78,8 @@ char32_t NextChar(const std::string &s, size_t &i) {
     return c;
 }
 
+bool IsClauseMark(char c) { return c == '.' || c == ',' || c == '!' || c == '?' || c == ';' || c == ':'; }
+
 void Put(ClauseText &out, const std::string &s, uint32_t pos) {
     out.text += s;
     out.origin.insert(out.origin.end(), s.size(), pos);
@@ -101,6 +103,11 @@ ClauseText MakeClauseText(const std::string &text, const std::vector<uint32_t> &
             if (speakPunctuation && p) {
                 Put(out, std::string(" ") + p->name + " ", pos);
             } else {
+                // A mark standing alone after a spelled character would be read out.
+                if (IsClauseMark(ch) && out.text.size() > 1 && out.text.back() == ' ') {
+                    out.text.pop_back();
+                    out.origin.pop_back();
+                }
                 if (spellLetters && ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
                 Put(out, std::string(1, ch), pos);
             }
