@@ -25,8 +25,7 @@ struct GuidLess {
 std::mutex g_voicesLock;
 std::map<VelaGuid, std::string, GuidLess> g_voices;
 
-// The Flite voice of a catalogue voice, registered with Flite on first use;
-// null when the GUID was not told or names no voice Flite has.
+// The Flite voice of a catalogue voice; null when the GUID was not told or names no voice Flite has.
 cst_voice_struct *VoiceOf(const VelaGuid &guid) {
     std::string name;
     {
@@ -53,7 +52,11 @@ int32_t TTSENGINE_SetVoiceInfo(VelaGuid guidVoice, const char *pszExtraInfo) {
 
 int32_t TTSENGINE_SetDomainInfo(int32_t, const char *) { return 0; }
 
-int32_t TTSENGINE_Init(const char *, uint32_t dwVersion) { return dwVersion < TTSENGINE_INTERFACE_VERSION ? 1 : 0; }
+int32_t TTSENGINE_Init(const char *, uint32_t dwVersion) {
+    if (dwVersion < TTSENGINE_INTERFACE_VERSION) return 1;
+    vela_flite::StartFlite();
+    return 0;
+}
 
 int32_t TTSENGINE_LoadVoice(VelaGuid guidVoice, uint32_t) { return VoiceOf(guidVoice) ? 0 : ERR_NOVOICE; }
 

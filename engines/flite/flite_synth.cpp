@@ -36,9 +36,16 @@ constexpr KnownVoice kKnownVoices[] = {{"cmu_us_slt", register_cmu_us_slt},
                                        {"cmu_us_kal", register_cmu_us_kal}};
 constexpr size_t kVoiceCount = sizeof kKnownVoices / sizeof kKnownVoices[0];
 
-// Registration and the voice table are not thread-safe in Flite.
-std::mutex g_register;
+// Registration is not thread-safe in Flite and may touch what the voices
+// share (the lexicon): every voice is registered at once, before the first
+// synthesis can start.
+std::once_flag g_started;
 cst_voice *g_registered[kVoiceCount] = {};
+
+void RegisterAll() {
+    flite_init();
+    for (size_t i = 0; i < kVoiceCount; ++i) g_registered[i] = kKnownVoices[i].reg(nullptr);
+}
 
 struct Stream {
     ClauseSink *sink;
@@ -85,17 +92,12 @@ int OnChunk(const cst_wave *w, int start, int size, int, cst_audio_streaming_inf
 
 }  // namespace
 
+void StartFlite() { std::call_once(g_started, RegisterAll); }
+
 cst_voice *FindVoice(const std::string &name) {
-    std::lock_guard<std::mutex> g(g_register);
-    for (size_t i = 0; i < kVoiceCount; ++i) {
-        if (name != kKnownVoices[i].name) continue;
-        if (!g_registered[i]) {
-            static const bool started = (flite_init(), true);
-            (void)started;
-            g_registered[i] = kKnownVoices[i].reg(nullptr);
-        }
-        return g_registered[i];
-    }
+    StartFlite();
+    for (size_t i = 0; i < kVoiceCount; ++i)
+        if (name == kKnownVoices[i].name) return g_registered[i];
     return nullptr;
 }
 

@@ -1,5 +1,5 @@
 // Flite's voices and the synthesis of one clause. Flite is thread-safe once
-// its voices are registered: registration runs once per voice under a lock,
+// its voices are registered: all of them are registered once, at the start,
 // and every clause is an utterance of its own whose features (speed, pitch,
 // the streaming callback) are set on the utterance, never on the shared
 // voice, so sessions on several threads synthesise at the same time.
@@ -14,9 +14,10 @@ struct cst_voice_struct;
 
 namespace vela_flite {
 
+// Registers every voice the engine knows with Flite, once per process.
+void StartFlite();
 // The Flite voices this engine knows, by the name a voice definition's
-// ExtraInfo gives ("cmu_us_slt", ...). Null when unknown; the voice is
-// registered with Flite on first use.
+// ExtraInfo gives ("cmu_us_slt", ...). Null when unknown.
 cst_voice_struct *FindVoice(const std::string &name);
 // True when the engine knows a Flite voice of that name.
 bool IsKnownVoice(const std::string &name);
