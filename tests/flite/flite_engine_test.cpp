@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <vela/vela.h>
+#include <vela/vela_audio.h>
 
 #include <algorithm>
 #include <atomic>
@@ -198,6 +199,28 @@ TEST_F(Flite, PauseTagGivesExactSilenceOfItsLength) {
     ASSERT_EQ(paused.result, ERR_NONE);
     EXPECT_EQ(paused.samples.size(), plain.samples.size() + 2000u * 16u);
     EXPECT_GE(LongestQuiet(paused.samples, 1).second, 2000u * 16u);
+}
+
+TEST_F(Flite, SoundTagInsertsTheAudioItemBetweenTheWords) {
+    int32_t item = 0;
+    uint32_t length = 0;
+    ASSERT_EQ(ADLIB_FindAudioItem("chime.wav", &item), ADLIB_OK);
+    ASSERT_EQ(ADLIB_GetAudioItemLength(item, &length), ADLIB_OK);
+    std::vector<int16_t> chime(length);
+    uint32_t got = 0;
+    ASSERT_EQ(ADLIB_ReadAudioItem(item, 0, chime.data(), length, &got), ADLIB_OK);
+    chime.resize(got);
+    ASSERT_GT(chime.size(), 1000u);
+    const std::string text = "Hello \\sound=chime.wav\\ world.";
+    const Speech s = Synthesise(text, Settings(kRms));
+    ASSERT_EQ(s.result, ERR_NONE);
+    const size_t at = FindExact(s.samples, chime);
+    ASSERT_NE(at, SIZE_MAX) << "the chime is not in the output";
+    ASSERT_EQ(s.records.size(), 2u);
+    EXPECT_EQ(s.records[0].value, 0u);
+    EXPECT_LT(s.records[0].sample, at);
+    EXPECT_EQ(s.records[1].value, text.find("world"));
+    EXPECT_GE(s.records[1].sample, at + chime.size());
 }
 
 // Where count words stand, in samples after the first of them (record from).
