@@ -7,6 +7,7 @@
 
 #include <flite/flite.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -64,13 +65,14 @@ std::vector<ClauseSink::Word> WordStarts(const cst_utterance *utt, const std::st
         const cst_item *token = path_to_item(w, "R:Token.parent");
         if (!token || token == lastToken) continue;
         lastToken = token;
-        const char *name = item_feat_string(token, "name");
+        // Flite ends the process on a missing feature: each is asked for first.
+        const char *name = item_feat_present(token, "name") ? item_feat_string(token, "name") : nullptr;
         const size_t at = name && *name ? text.find(name, cursor) : std::string::npos;
         if (at == std::string::npos) continue;
         cursor = at + strlen(name);
         const cst_item *seg = path_to_item(w, "R:SylStructure.daughter1.daughter1.R:Segment");
         const cst_item *before = seg ? item_prev(seg) : nullptr;
-        const double start = before ? item_feat_float(before, "end") : 0.0;
+        const double start = before && item_feat_present(before, "end") ? item_feat_float(before, "end") : 0.0;
         words.push_back({at, static_cast<uint64_t>(std::llround(std::max(0.0, start) * rate))});
     }
     return words;
