@@ -106,7 +106,8 @@ int OnChunk(const cst_wave *, int, int size, int, cst_audio_streaming_info *asi)
 }
 
 // Runs work(thread) on n threads started together; wall seconds.
-template <typename Work> double OnThreads(int n, Work work) {
+template <typename Work>
+double OnThreads(int n, Work work) {
     std::vector<std::thread> threads;
     const Clock::time_point t0 = Clock::now();
     for (int t = 0; t < n; ++t) threads.emplace_back(work, t);
@@ -181,9 +182,10 @@ int main(int argc, char **argv) {
         bareFirst.push_back(Seconds(b0, f.at) * 1000);
         bareWhole.push_back(Seconds(b0, b1) * 1000);
     }
-    printf("first block of a %zu-character clause: vela %.1f ms, bare flite first buffer %.1f ms, "
-           "bare flite whole clause %.1f ms\n",
-           clause.size(), Median(velaFirst), Median(bareFirst), Median(bareWhole));
+    printf(
+        "first block of a %zu-character clause: vela %.1f ms, bare flite first buffer %.1f ms, "
+        "bare flite whole clause %.1f ms\n",
+        clause.size(), Median(velaFirst), Median(bareFirst), Median(bareWhole));
     Vela_End();
     return 0;
 }

@@ -10,22 +10,26 @@ struct PunctuationName {
     const char *name;
 };
 constexpr PunctuationName kPunctuationNames[] = {
-    {'.', "period"},      {',', "comma"},        {'!', "exclamation mark"}, {'?', "question mark"},
-    {';', "semicolon"},   {':', "colon"},        {'\'', "apostrophe"},      {'"', "quote"},
-    {'(', "left paren"},  {')', "right paren"},  {'[', "left bracket"},     {']', "right bracket"},
-    {'{', "left brace"},  {'}', "right brace"},  {'-', "dash"},             {'/', "slash"},
-    {'\\', "backslash"},  {'@', "at"},           {'#', "number sign"},      {'$', "dollar"},
-    {'%', "percent"},     {'&', "and"},          {'*', "star"},             {'+', "plus"},
-    {'=', "equals"},      {'<', "less than"},    {'>', "greater than"},     {'_', "underscore"},
-    {'|', "bar"},         {'~', "tilde"},        {'^', "caret"},            {'`', "back quote"},
+    {'.', "period"},        {',', "comma"},        {'!', "exclamation mark"},
+    {'?', "question mark"}, {';', "semicolon"},    {':', "colon"},
+    {'\'', "apostrophe"},   {'"', "quote"},        {'(', "left paren"},
+    {')', "right paren"},   {'[', "left bracket"}, {']', "right bracket"},
+    {'{', "left brace"},    {'}', "right brace"},  {'-', "dash"},
+    {'/', "slash"},         {'\\', "backslash"},   {'@', "at"},
+    {'#', "number sign"},   {'$', "dollar"},       {'%', "percent"},
+    {'&', "and"},           {'*', "star"},         {'+', "plus"},
+    {'=', "equals"},        {'<', "less than"},    {'>', "greater than"},
+    {'_', "underscore"},    {'|', "bar"},          {'~', "tilde"},
+    {'^', "caret"},         {'`', "back quote"},
 };
 
 // ASCII forms of the Latin-1 letters U+00C0..U+00FF (the two signs among
 // them read as spaces).
-constexpr char kLatin1[] = "AAAAAAACEEEEIIII"
-                           "DNOOOOO OUUUUYTs"
-                           "aaaaaaaceeeeiiii"
-                           "dnooooo ouuuuyty";
+constexpr char kLatin1[] =
+    "AAAAAAACEEEEIIII"
+    "DNOOOOO OUUUUYTs"
+    "aaaaaaaceeeeiiii"
+    "dnooooo ouuuuyty";
 
 // The ASCII text a character is read as; empty: read as a space.
 std::string AsciiFor(char32_t c) {

@@ -260,8 +260,8 @@ void EngineSession::Resample(std::vector<int16_t> &in, int rate, bool flush) {
     resampled_.resize(static_cast<size_t>(std::ceil(in.size() * static_cast<double>(kOutRate) / rate)) + 256);
     size_t done = 0;
     // A null input flushes what the filter still holds.
-    if (soxr_process(resampler_, flush ? nullptr : in.data(), in.size(), nullptr, resampled_.data(),
-                     resampled_.size(), &done))
+    if (soxr_process(resampler_, flush ? nullptr : in.data(), in.size(), nullptr, resampled_.data(), resampled_.size(),
+                     &done))
         return;
     Append(resampled_.data(), done);
     if (flush) soxr_clear(resampler_);

@@ -123,8 +123,8 @@ TEST_F(Flite, SsmlMarksArriveInOrderWhereTheyStand) {
     for (const Record &r : s.records) got.push_back({r.type, r.value});
     const auto at = [&](const char *t) { return static_cast<uint32_t>(doc.find(t)); };
     const std::vector<std::pair<uint32_t, uint32_t>> expected = {
-        {0, at("First")}, {1, at("one")},  {0, at("words")}, {1, at("two")},   {0, at("Then")}, {0, at("more")},
-        {0, at("words<")}, {1, at("three")}, {0, at("and")}, {0, at("the end")}, {0, at("end")}, {1, at("four")}};
+        {0, at("First")},  {1, at("one")},   {0, at("words")}, {1, at("two")},     {0, at("Then")}, {0, at("more")},
+        {0, at("words<")}, {1, at("three")}, {0, at("and")},   {0, at("the end")}, {0, at("end")},  {1, at("four")}};
     EXPECT_EQ(got, expected);
     ExpectRecordsInOrderWithinTheAudio(s);
     // The last mark follows all the speech; the break is silence of its length.
@@ -240,9 +240,10 @@ double Difference(const std::vector<int16_t> &a, const std::vector<int16_t> &b) 
 }
 
 TEST_F(Flite, SsmlDocumentSwitchesBetweenEspeakAndFliteVoices) {
-    const std::string doc = "<speak version=\"1.0\" xml:lang=\"en-US\">Hello from espeak. <voice name=\"slt\">Flite "
-                            "speaks this sentence.</voice> <voice gender=\"male\">And espeak "
-                            "again.</voice> <voice name=\"kal16\">Goodbye.</voice></speak>";
+    const std::string doc =
+        "<speak version=\"1.0\" xml:lang=\"en-US\">Hello from espeak. <voice name=\"slt\">Flite "
+        "speaks this sentence.</voice> <voice gender=\"male\">And espeak "
+        "again.</voice> <voice name=\"kal16\">Goodbye.</voice></speak>";
     const Speech mixed = Synthesise(doc, Settings(kEnglishUsFemale, 65001, 2));
     ASSERT_EQ(mixed.result, ERR_NONE);
     // Word records of both engines, in the order of the text.
@@ -311,8 +312,7 @@ protected:
         WriteFile(dir_.file("voices/kal.vid"), EnglishVoiceDefinition(kKal8, "kal", VELA_FLITE_ENGINE, "cmu_us_kal"));
         WriteFile(dir_.file("voices/kal16.vid"),
                   EnglishVoiceDefinition(kKal16, "kal16", VELA_FLITE_ENGINE, "cmu_us_kal16"));
-        WriteFile(dir_.file("voices/odd.vid"),
-                  EnglishVoiceDefinition(kOdd, "odd", VELA_FLITE_ENGINE, "cmu_us_nobody"));
+        WriteFile(dir_.file("voices/odd.vid"), EnglishVoiceDefinition(kOdd, "odd", VELA_FLITE_ENGINE, "cmu_us_nobody"));
         ASSERT_EQ(Vela_Init(dir_.path().c_str()), ERR_NONE);
     }
     void TearDown() override { Vela_End(); }
