@@ -48,6 +48,7 @@ TEST_F(Espeak, EveryBundledVoiceSpeaksItsLanguage) {
     for (int32_t i = 0; i < Vela_GetVoiceCount(); ++i) {
         VelaVoiceAttribute a;
         ASSERT_EQ(Vela_GetVoiceAttribute(i, &a), ERR_NONE);
+        if (!strstr(a.szDLLName, "libvela_espeak.so")) continue;  // the Flite voices have tests of their own
         const Case *c = nullptr;
         for (const Case &k : cases)
             if (k.language == a.nLanguage) c = &k;

@@ -40,7 +40,7 @@ cmake --build "$work/pkg/build" > "$work/pkg-build.log"
 # Without --lib the library takes the voice directory from the LibPath4 of
 # the Vela.cfg beside it, relative to that file: the bundled voices.
 "$prefix/bin/vela" voices > "$work/voices.txt"
-grep -qx '24 voices' "$work/voices.txt"
+grep -qx '28 voices' "$work/voices.txt"
 grep -q '^Mandarin Female  *93A47B28-FE41-4E99-9458-7A781484A467' "$work/voices.txt"
 
 # A system-wide install used by an ordinary user: nothing in the tree is
@@ -52,7 +52,7 @@ if [ "$(id -u)" = 0 ]; then
     as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 fi
 "${as_user[@]}" "$prefix/bin/vela" voices > "$work/voices-ro.txt" 2> "$work/voices-ro.err"
-grep -qx '24 voices' "$work/voices-ro.txt"
+grep -qx '28 voices' "$work/voices-ro.txt"
 "${as_user[@]}" "$prefix/bin/vela" find --lang en-GB --gender female | grep -q '^English GB Female'
 # Speech from the read-only tree into a file of the user's own.
 mkdir -m 777 "$work/speech"

@@ -26,11 +26,17 @@ expect_text() {  # expect_text NAME FILE PATTERN
     fi
 }
 
-check voices 0 "$vela" voices --lib "$lib" && expect_text voices out '^24 voices$'
+check voices 0 "$vela" voices --lib "$lib" && expect_text voices out '^28 voices$'
 check languages 0 "$vela" languages --lib "$lib" && expect_text languages out '^1049 *Russian'
 check domains 0 "$vela" domains --lib "$lib" && expect_text domains out '^0 *General'
 check find 0 "$vela" find --lib "$lib" --lang fr-FR --gender male && expect_text find out '^French Male'
 check find-by-name 0 "$vela" find --lib "$lib" --lang German && expect_text find-by-name out '^German'
+# Both engines in one catalogue: the Flite voices are listed, a choice by
+# language and gender goes by priority (the espeak-ng voice), one by name
+# finds the Flite voice.
+check voices-flite 0 "$vela" voices --lib "$lib" && expect_text voices-flite out '^slt  *0F5C6B2E-8D41-4A7B-9C3E-2B1A7D6E4F05  *language 1033  *female'
+check find-female 0 "$vela" find --lib "$lib" --lang en-US --gender female && expect_text find-female out '^English US Female'
+check find-flite 0 "$vela" find --lib "$lib" --lang en-US --name kal16 && expect_text find-flite out '^kal16 .* male'
 check help 0 "$vela" speak --help && expect_text help out '--voice NAME|ID'
 check no-command 2 "$vela"
 check unknown-command 2 "$vela" sing && expect_text unknown-command err 'unknown command sing'
