@@ -56,6 +56,6 @@ grep -qx '24 voices' "$work/voices-ro.txt"
 "${as_user[@]}" "$prefix/bin/vela" find --lang en-GB --gender female | grep -q '^English GB Female'
 # Speech from the read-only tree into a file of the user's own.
 mkdir -m 777 "$work/speech"
-"${as_user[@]}" "$prefix/bin/vela" speak -o "$work/speech/hello.wav" "你好，欢迎使用 Vela。Hello." > "$work/speak.txt"
+"${as_user[@]}" "$prefix/bin/vela" speak -o "$work/speech/hello.wav" "你好，欢迎使用 Vela。Hello." 2> "$work/speak.txt"
 grep -q 'hello.wav: [1-9][0-9.]* s, voice Mandarin Female' "$work/speak.txt"
 echo "relocated install works"

@@ -35,7 +35,7 @@ check help 0 "$vela" speak --help && expect_text help out '--voice NAME|ID'
 check no-command 2 "$vela"
 check unknown-command 2 "$vela" sing && expect_text unknown-command err 'unknown command sing'
 check unknown-option 2 "$vela" speak --loud -o "$work/a.wav" hi && expect_text unknown-option err 'unknown option --loud'
-check no-destination 2 "$vela" speak --lib "$lib" hello && expect_text no-destination err '-o FILE or --play'
+check no-destination 2 "$vela" speak --lib "$lib" hello && expect_text no-destination err 'say where the speech goes'
 check bad-pitch 2 "$vela" speak --pitch 12 -o "$work/a.wav" hi && expect_text bad-pitch err '--pitch wants a number from 0 to 9'
 check bad-format 2 "$vela" speak --format mp3 -o "$work/a.wav" hi && expect_text bad-format err 'unknown format'
 check bad-codepage 2 "$vela" speak --codepage 437 -o "$work/a.wav" hi
@@ -44,7 +44,8 @@ check no-dir 1 "$vela" voices --lib "$work/nothing" && expect_text no-dir err 'E
 check bad-server 1 "$vela" voices --server "localhost:0" && expect_text bad-server err 'not a port number'
 check bad-tries 2 "$vela" voices --server 127.0.0.1:1 --tries 101 && expect_text bad-tries err '--tries wants a number from 0 to 100'
 # Nothing listens on port 1 of the loopback address; one attempt each.
-check no-server 1 "$vela" voices --server 127.0.0.1:1 --tries 0 && expect_text no-server err 'cannot count the voices'
+check no-server 1 "$vela" voices --server 127.0.0.1:1 --tries 0 &&
+    expect_text no-server err 'cannot reach the server 127.0.0.1:1 (1 attempt): ERR_CONNECT (31)'
 check no-server-speak 1 "$vela" speak --server 127.0.0.1:1 --tries 0 -o "$work/r.wav" hi &&
     expect_text no-server-speak err 'ERR_[A-Z]* ([0-9]*)'
 
@@ -52,7 +53,7 @@ check no-server-speak 1 "$vela" speak --server 127.0.0.1:1 --tries 0 -o "$work/r
 # cannot write files, a failure that names its error code.
 if "$vela" speak --lib "$lib" --voice "English US Male" -o "$work/hello.wav" "Hello from the test." \
     > "$work/out" 2> "$work/err"; then
-    expect_text speak out 'hello.wav: [0-9.]* s, voice English US Male'
+    expect_text speak err 'hello.wav: [0-9.]* s, voice English US Male'
     size=$(stat -c %s "$work/hello.wav")
     if [ "$size" -lt 20000 ]; then echo "FAIL speak: hello.wav has only $size bytes"; failures=$((failures + 1)); fi
 else
@@ -62,12 +63,51 @@ fi
 # On the sound card: the capture device writes what is played to a file.
 if VELA_AUDIO_DEVICE="capture:$work/played.wav" "$vela" speak --lib "$lib" --voice "German Female" --play \
     "Guten Tag." > "$work/out" 2> "$work/err"; then
-    expect_text play out 'played with voice German Female'
+    expect_text play err 'played with voice German Female'
     size=$(stat -c %s "$work/played.wav" 2>/dev/null || echo 0)
     if [ "$size" -lt 10000 ]; then echo "FAIL play: played.wav has $size bytes"; failures=$((failures + 1)); fi
 else
     expect_text play-failure err 'cannot play on the sound device: ERR_[A-Z]* ([0-9]*)'
 fi
+
+# Standard output: audio only, the summary on standard error. A pipe cannot
+# seek, so the sizes stay "unknown"; a redirect into a file is patched; an
+# appending redirect cannot be patched either.
+le32() { od -An -tu4 -j "$2" -N4 "$1" | tr -d ' '; }
+size_of() { stat -c %s "$1"; }
+"$vela" speak --lib "$lib" -o - "Into a pipe." 2> "$work/err" | cat > "$work/piped.wav"
+if [ "$(le32 "$work/piped.wav" 4)" != $((0x7ffff024)) ] || [ "$(le32 "$work/piped.wav" 40)" != $((0x7ffff000)) ]; then
+    echo "FAIL pipe: header sizes $(le32 "$work/piped.wav" 4) $(le32 "$work/piped.wav" 40)"; failures=$((failures + 1))
+fi
+[ "$(size_of "$work/piped.wav")" -gt 10000 ] || { echo "FAIL pipe: $(size_of "$work/piped.wav") bytes"; failures=$((failures + 1)); }
+expect_text pipe err '^standard output: [0-9.]* s, voice '
+check redirect 0 "$vela" speak --lib "$lib" -o - "Into a file."
+cp "$work/out" "$work/redirected.wav"
+size=$(size_of "$work/redirected.wav")
+if [ "$(le32 "$work/redirected.wav" 4)" != $((size - 8)) ] || [ "$(le32 "$work/redirected.wav" 40)" != $((size - 44)) ]; then
+    echo "FAIL redirect: header sizes $(le32 "$work/redirected.wav" 4) $(le32 "$work/redirected.wav" 40) of $size"
+    failures=$((failures + 1))
+fi
+check ulaw-pipe 0 "$vela" speak --lib "$lib" --format U-LAW --wav -o - "Mu-law."
+[ "$(le32 "$work/out" 42)" = $(($(size_of "$work/out") - 46)) ] || { echo "FAIL ulaw-pipe: data size"; failures=$((failures + 1)); }
+printf 'x' > "$work/appended.wav"
+"$vela" speak --lib "$lib" -o - "Appended." >> "$work/appended.wav" 2> /dev/null
+[ "$(le32 "$work/appended.wav" 41)" = $((0x7ffff000)) ] || { echo "FAIL append: header patched"; failures=$((failures + 1)); }
+check stdout-closed 1 sh -c '"$0" speak --lib "$1" -o - hi >&-' "$vela" "$lib" && expect_text stdout-closed err 'standard output is closed'
+
+# The text: from a pipe when none is given, bounded, every read error named.
+echo "Read from a pipe." | "$vela" speak --lib "$lib" -o "$work/stdin.wav" 2> "$work/err" ||
+    { echo "FAIL stdin-text"; cat "$work/err"; failures=$((failures + 1)); }
+while IFS='|' read -r name script pattern; do
+    check "$name" 1 sh -c "$script" "$vela" "$lib" "$work" && expect_text "$name" err "$pattern"
+done <<'CASES'
+stdin-closed-dash|"$0" speak --lib "$1" -o "$2/x.wav" - <&-|standard input is closed
+stdin-closed|"$0" speak --lib "$1" -o "$2/x.wav" <&-|no text
+stdin-directory|"$0" speak --lib "$1" -o "$2/x.wav" - < /|cannot read standard input: it is a directory
+input-directory|"$0" speak --lib "$1" -o "$2/x.wav" -i /|cannot read /: it is a directory
+input-missing|"$0" speak --lib "$1" -o "$2/x.wav" -i "$2/none.txt"|cannot open .*none.txt: No such file
+stdin-endless|"$0" speak --lib "$1" -o "$2/x.wav" - < /dev/zero|more than 64 MiB
+CASES
 
 if [ "$failures" -gt 0 ]; then
     echo "$failures failed"

@@ -62,6 +62,7 @@ void PrintHelp(const CommandSpec &command) {
         printf("  %-26s %s\n", left.c_str(), o.help);
     }
     printf("  %-26s %s\n", "-h, --help", "show this help");
+    if (command.notes) printf("\n%s", command.notes);
 }
 
 bool IntOption(const ParsedArgs &args, const char *name, int lo, int hi, int *out) {
