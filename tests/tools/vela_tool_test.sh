@@ -109,6 +109,40 @@ input-missing|"$0" speak --lib "$1" -o "$2/x.wav" -i "$2/none.txt"|cannot open .
 stdin-endless|"$0" speak --lib "$1" -o "$2/x.wav" - < /dev/zero|more than 64 MiB
 CASES
 
+# Ctrl-C and SIGTERM stop the synthesis through the library once audio is
+# flowing: a file keeps a valid header for what was spoken, the exit status
+# is 128 + the signal. Job control gives the background jobs their signals.
+set -m
+yes "This is a long sentence that keeps the speaker busy for a while." | head -n 3000 > "$work/long.txt"
+wait_for_bytes() {  # wait_for_bytes FILE BYTES PID: until FILE holds BYTES or PID ended
+    while [ "$(stat -c %s "$1" 2>/dev/null || echo 0)" -lt "$2" ] && kill -0 "$3" 2>/dev/null; do sleep 0.02; done
+}
+stopped() {  # stopped NAME SIGNAL STATUS FILE HEADER-BYTES BYTES-BEFORE-THE-SIGNAL COMMAND...
+    local name=$1 sig=$2 want=$3 file=$4 header=$5 before=$6
+    shift 6
+    "$@" 2> "$work/stop.err" &
+    local pid=$!
+    wait_for_bytes "$file" "$before" "$pid"
+    kill "-$sig" "$pid"
+    wait "$pid"
+    local got=$?
+    if [ "$got" != "$want" ]; then echo "FAIL $name: exit $got, wanted $want"; cat "$work/stop.err"; failures=$((failures + 1)); fi
+    expect_text "$name" stop.err "stopped by SIG$sig"
+    local size
+    size=$(size_of "$file")
+    if [ "$header" -gt 0 ] && { [ "$(le32 "$file" 4)" != $((size - 8)) ] || [ "$(le32 "$file" 40)" != $((size - 44)) ]; }; then
+        echo "FAIL $name: header sizes $(le32 "$file" 4) $(le32 "$file" 40) of $size bytes"; failures=$((failures + 1))
+    fi
+}
+stopped int-file INT 130 "$work/int.wav" 44 100000 "$vela" speak --lib "$lib" -o "$work/int.wav" -i "$work/long.txt"
+expect_text int-file stop.err 'int.wav holds the [0-9.:]* s* *spoken so far'
+stopped term-file TERM 143 "$work/term.wav" 44 100000 "$vela" speak --lib "$lib" -o "$work/term.wav" -i "$work/long.txt"
+stopped int-stdout INT 130 "$work/stdout.wav" 44 100000 sh -c 'exec "$0" speak --lib "$1" -o - -i "$2" > "$3"' \
+    "$vela" "$lib" "$work/long.txt" "$work/stdout.wav"
+VELA_AUDIO_DEVICE="capture:$work/cap.wav" stopped int-play INT 130 "$work/cap.wav" 0 1000 \
+    "$vela" speak --lib "$lib" --play -i "$work/long.txt"
+set +m
+
 if [ "$failures" -gt 0 ]; then
     echo "$failures failed"
     exit 1

@@ -23,20 +23,28 @@ uint32_t g_player = 0;  // under g_playerLock
 pthread_t g_thread;
 bool g_running = false;
 
+sigset_t g_watched;
+
+// A signal the process was started with ignored (a background job's
+// SIGINT, nohup) stays ignored.
+bool Ignored(int sig) {
+    struct sigaction old;
+    return sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
+}
+
 sigset_t WatchedSignals() {
     sigset_t set;
     sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
+    for (int sig : {SIGINT, SIGTERM})
+        if (!Ignored(sig)) sigaddset(&set, sig);
     sigaddset(&set, kQuitSignal);
     return set;
 }
 
 void *Watch(void *) {
-    const sigset_t set = WatchedSignals();
     for (;;) {
         int sig = 0;
-        if (sigwait(&set, &sig) != 0) continue;
+        if (sigwait(&g_watched, &sig) != 0) continue;
         if (sig == kQuitSignal) return nullptr;
         int expected = 0;
         if (!g_signal.compare_exchange_strong(expected, sig)) {
@@ -51,8 +59,8 @@ void *Watch(void *) {
 }  // namespace
 
 InterruptWatch::InterruptWatch() {
-    const sigset_t set = WatchedSignals();
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    g_watched = WatchedSignals();
+    pthread_sigmask(SIG_BLOCK, &g_watched, nullptr);
     g_running = pthread_create(&g_thread, nullptr, Watch, nullptr) == 0;
 }
 

@@ -1,5 +1,5 @@
-// Redraws "[#####.....]  50%  0:12 elapsed, about 0:12 left" with a carriage
-// return.
+// Redraws "[#####.....]  50.0%  0:12 elapsed, about 0:12 left" with a
+// carriage return and an erase to the end of the line.
 #include "progress_bar.h"
 
 #include <unistd.h>
@@ -12,9 +12,9 @@ namespace vela_tool {
 namespace {
 constexpr uint64_t kLongText = 2000;
 constexpr int kWidth = 30;
-constexpr int kLineWidth = 80;
 // An estimate needs a little history first.
 constexpr double kEstimateAfter = 1.0;
+constexpr const char *kClear = "\r\033[K";
 
 std::atomic<bool> g_lineDrawn{false};
 
@@ -23,6 +23,10 @@ std::string Clock(double seconds) {
     char text[32];
     snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
     return text;
+}
+
+bool WriteAll(const std::string &s) {
+    return write(STDERR_FILENO, s.data(), s.size()) == static_cast<ssize_t>(s.size());
 }
 
 }  // namespace
@@ -39,46 +43,62 @@ std::string FormatDuration(double seconds) {
 }
 
 void ClearProgressLine() {
-    if (g_lineDrawn.exchange(false)) {
-        // One write: the watcher thread may call this while the main
-        // thread draws.
-        char blank[kLineWidth + 3];
-        blank[0] = '\r';
-        for (int i = 1; i <= kLineWidth; ++i) blank[i] = ' ';
-        blank[kLineWidth + 1] = '\r';
-        if (write(STDERR_FILENO, blank, kLineWidth + 2) < 0) return;
-    }
+    if (g_lineDrawn.exchange(false)) WriteAll(kClear);
 }
 
 ProgressBar::ProgressBar(uint64_t total)
-    : total_(total), shown_(total >= kLongText && isatty(STDERR_FILENO)), start_(std::chrono::steady_clock::now()) {}
+    : total_(total), shown_(total >= kLongText && isatty(STDERR_FILENO)), start_(std::chrono::steady_clock::now()) {
+    if (shown_) ticker_ = std::thread(&ProgressBar::Tick, this);
+}
 
 ProgressBar::~ProgressBar() { Finish(); }
 
 void ProgressBar::Update(uint64_t done) {
-    if (!shown_ || total_ == 0) return;
-    if (done > total_) done = total_;
-    const double share = static_cast<double>(done) / static_cast<double>(total_);
+    if (!shown_) return;
+    std::lock_guard<std::mutex> g(lock_);
+    done_ = done > total_ ? total_ : done;
+    Draw();
+}
+
+void ProgressBar::Tick() {
+    std::unique_lock<std::mutex> g(lock_);
+    while (!stop_) {
+        Draw();
+        wake_.wait_for(g, std::chrono::seconds(1));
+    }
+}
+
+void ProgressBar::Draw() {
+    if (stop_) return;
+    const double share = static_cast<double>(done_) / static_cast<double>(total_);
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-    const int percent = static_cast<int>(share * 100);
     const int filled = static_cast<int>(share * kWidth);
     std::string line = "\r[";
     for (int i = 0; i < kWidth; ++i) line += i < filled ? '#' : '.';
-    char tail[96];
-    snprintf(tail, sizeof tail, "] %3d%%  %s elapsed", percent, Clock(elapsed).c_str());
+    char tail[64];
+    snprintf(tail, sizeof tail, "] %5.1f%%  %s elapsed", share * 100, Clock(elapsed).c_str());
     line += tail;
-    if (elapsed >= kEstimateAfter && done > 0 && done < total_)
+    if (elapsed >= kEstimateAfter && done_ > 0 && done_ < total_)
         line += ", about " + Clock(elapsed * (1.0 - share) / share) + " left";
-    line.resize(kLineWidth + 1, ' ');
+    line += "\033[K";
     if (line == lastLine_) return;
     lastLine_ = line;
     g_lineDrawn = true;
-    if (write(STDERR_FILENO, line.data(), line.size()) < 0) shown_ = false;
+    if (!WriteAll(line)) stop_ = true;  // standard error went away
 }
 
 void ProgressBar::Finish() {
+    if (ticker_.joinable()) {
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        ticker_.join();
+    }
+    std::lock_guard<std::mutex> g(lock_);
+    stop_ = true;
     ClearProgressLine();
-    lastLine_.clear();
 }
 
 }  // namespace vela_tool
