@@ -109,6 +109,45 @@ input-missing|"$0" speak --lib "$1" -o "$2/x.wav" -i "$2/none.txt"|cannot open .
 stdin-endless|"$0" speak --lib "$1" -o "$2/x.wav" - < /dev/zero|more than 64 MiB
 CASES
 
+# Choosing and telling: markup errors located in the text, the voices the
+# markup chose, --gender alone in the default voice's language, locale-style
+# language tags, format names and aliases, the default voice of find, a text
+# invalid in its code page, the device named when it cannot be opened.
+printf '<speak version="1.0" xml:lang="en-US">Hello <voice xml:lang="de-DE" gender="female">Guten Tag</voice></speak>' > "$work/voices.ssml"
+printf '<speak version="1.0" xml:lang="en-US">\n<voice>Hello</vioce></speak>' > "$work/bad.ssml"
+printf '\xc4\xe3\xba\xc3' > "$work/gbk.txt"
+yes "This is a long sentence that keeps the speaker busy for a while." | head -n 20 > "$work/minute.txt"
+while IFS='|' read -r name status stream pattern script; do
+    check "$name" "$status" sh -c "$script" "$vela" "$lib" "$work" && expect_text "$name" "$stream" "$pattern"
+done <<'CASES'
+markup-error|1|err|the text's markup cannot be read: line 2, column 15: mismatched tag (ERR_MARKUP (10)|"$0" speak --lib "$1" --ssml -i "$2/bad.ssml" -o "$2/x.wav"
+markup-warning|0|err|looks like markup but is not well formed (line 2, column 15|"$0" speak --lib "$1" -i "$2/bad.ssml" -o "$2/x.wav"
+markup-voices|0|err|voices English US [A-Za-z]*, German Female (chosen by the markup)|"$0" speak --lib "$1" -i "$2/voices.ssml" -o "$2/x.wav"
+gender-alone|0|err|voice Mandarin Male|"$0" speak --lib "$1" --gender male -o "$2/x.wav" hi
+lang-underscore|0|err|voice English GB|"$0" speak --lib "$1" --lang en_GB -o "$2/x.wav" hi
+format-case|0|err|x.wav: [0-9.]* s|"$0" speak --lib "$1" --format PCM16K -o "$2/x.wav" hi
+list-formats|0|out|^4  *ulaw  *8000  *8 |"$0" speak --list-formats
+vox-wav|2|err|vox8k (Dialogic ADPCM) is written raw only|"$0" speak --lib "$1" --format VOX8K --wav -o "$2/x.wav" hi
+find-default|0|out|^Mandarin Female|"$0" find --lib "$1"
+codepage-warning|0|err|not valid in code page 65001 at byte 0|"$0" speak --lib "$1" -i "$2/gbk.txt" -o "$2/x.wav"
+help-device|0|out|--device NAME.*VELA_AUDIO_DEVICE|"$0" speak --help
+device-named|1|err|cannot open the sound device alsa:no_such_pcm: ERR_OPENDEVICE|VELA_AUDIO_DEVICE=alsa:no_such_pcm "$0" speak --lib "$1" --play hi
+device-option|0|err|played with voice|"$0" speak --lib "$1" --device "capture:$2/dev.wav" --play hi
+minutes|0|err|minute.wav: 1:[0-9][0-9]\.[0-9][0-9], voice|"$0" speak --lib "$1" -i "$2/minute.txt" -o "$2/minute.wav"
+CASES
+for format in mulaw u-law ulaw; do
+    check "alias-$format" 0 "$vela" speak --lib "$lib" --format "$format" --wav -o "$work/g711.wav" hi &&
+        [ "$(od -An -tu2 -j20 -N2 "$work/g711.wav" | tr -d ' ')" = 7 ] ||
+        { echo "FAIL alias-$format: not a mu-law WAVE file"; failures=$((failures + 1)); }
+done
+[ -s "$work/dev.wav" ] || { echo "FAIL device-option: nothing captured"; failures=$((failures + 1)); }
+# Columns of the language list line up on a terminal, Chinese names included.
+"$vela" languages --lib "$lib" | python3 -c '
+import sys, unicodedata
+def width(s): return sum(2 if unicodedata.east_asian_width(c) in "WF" else 1 for c in s)
+starts = {width(line[:line.rindex(" ") + 1]) for line in sys.stdin.read().splitlines()}
+sys.exit(0 if len(starts) == 1 else 1)' || { echo "FAIL languages: columns do not line up"; failures=$((failures + 1)); }
+
 # Ctrl-C and SIGTERM stop the synthesis through the library once audio is
 # flowing: a file keeps a valid header for what was spoken, the exit status
 # is 128 + the signal. Job control gives the background jobs their signals.

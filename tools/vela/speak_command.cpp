@@ -290,10 +290,9 @@ std::string DeviceName(const ParsedArgs &args) {
 }
 
 // What a failure of the library's synthesis says: a markup error names
-// where the text is wrong.
-void ReportSynthesisError(const std::string &what, int32_t rc, const std::string &utf8) {
+// where the text is wrong (`where`, when the tool's own reading finds it).
+void ReportSynthesisError(const std::string &what, int32_t rc, const std::string &where) {
     if (rc == ERR_MARKUP) {
-        const std::string where = LooksLikeMarkup(utf8) ? MarkupError(utf8) : std::string();
         Report("speak: the text's markup cannot be read" + (where.empty() ? std::string() : ": " + where) + " (" +
                ErrorText(rc) + ")");
         return;
@@ -380,8 +379,16 @@ int Speak(int argc, char **argv) {
     if (r.pitch >= 0) config.nPitch = static_cast<int16_t>(r.pitch);
     if (r.speed >= 0) config.nSpeed = static_cast<int16_t>(r.speed);
     if (r.volume >= 0) config.nVolume = static_cast<int16_t>(r.volume);
+    // The voices the markup switches to, for the summary; a text that looks
+    // like markup but is not well formed is read as plain text when the
+    // reader is chosen from the text, and the summary should not pretend.
     const bool markup = r.tagMode == 2 || r.tagMode == 4 || (r.tagMode == 0 && LooksLikeMarkup(utf8));
-    const std::string voices = VoicesText(voice, markup ? MarkupVoiceNames(utf8, voice) : std::vector<std::string>());
+    const std::string markupError = markup ? MarkupError(utf8) : std::string();
+    if (r.tagMode == 0 && !markupError.empty())
+        Report("speak: warning: the text looks like markup but is not well formed (" + markupError +
+               "); give --ssml or --tessel to have it refused, --plain to silence this");
+    const std::string voices =
+        VoicesText(voice, markup && markupError.empty() ? MarkupVoiceNames(utf8, voice) : std::vector<std::string>());
 
     auto stopped = [&](const std::string &kept) {
         Report("speak: stopped by " + SignalName(StopSignal()) + (kept.empty() ? "" : "; " + kept));
@@ -414,7 +421,7 @@ int Speak(int argc, char **argv) {
         if (rc == ERR_ABORTED && StopSignal())
             return stopped(where + " holds the " + FormatDuration(seconds) + " spoken so far");
         if (rc != ERR_NONE) {
-            ReportSynthesisError("speak: cannot write " + where, rc, utf8);
+            ReportSynthesisError("speak: cannot write " + where, rc, markupError);
             return 1;
         }
         if (!r.quiet)
@@ -447,7 +454,7 @@ int Speak(int argc, char **argv) {
             return 1;
         }
         if (rc != ERR_NONE) {
-            ReportSynthesisError("speak: cannot play on the sound device", rc, utf8);
+            ReportSynthesisError("speak: cannot play on the sound device", rc, markupError);
             return 1;
         }
         if (!r.quiet) fprintf(stderr, "played with %s\n", voices.c_str());
