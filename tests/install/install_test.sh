@@ -22,6 +22,19 @@ libdir=$(dirname "$(find "$prefix" -name libVela_ML.so | head -n1)")
 export PKG_CONFIG_PATH=$libdir/pkgconfig
 gcc -std=c99 -Wall -Wextra -Werror $cflags -o "$work/smoke" "$here/smoke.c" $(pkg-config --cflags --libs vela)
 LD_LIBRARY_PATH=$libdir "$work/smoke"
+# The installed examples, built as a user builds them: pkg-config's flags
+# alone let them find the library at run time.
+for example in pull_to_wave callback_synthesis speak_to_file window_player; do
+    gcc -std=c99 -Wall -Wextra -Werror $cflags -o "$work/$example" "$prefix/share/doc/vela/examples/$example.c" \
+        $(pkg-config --cflags --libs vela)
+done
+(cd "$work" && ./pull_to_wave > pull.txt && ./callback_synthesis > /dev/null && ./speak_to_file > /dev/null &&
+    VELA_AUDIO_DEVICE="capture:$work/played.wav" ./window_player > /dev/null)
+grep -q '^settings: code page 65001' "$work/pull.txt"
+[ -s "$work/played.wav" ]
+# The manual page, written from the option tables.
+grep -q '^\.TH VELA 1' "$prefix/share/man/man1/vela.1"
+grep -q 'list\\-formats' "$prefix/share/man/man1/vela.1"
 
 mkdir -p "$work/pkg"
 cat > "$work/pkg/CMakeLists.txt" <<CMAKE
