@@ -73,6 +73,7 @@ bool Library::Reach(const Source &source, const std::string &address, bool quiet
         for (int step = 0; step < pause * 10 && !StopSignal(); ++step) usleep(100000);
     }
     if (rc == ERR_CONNECT) {
+        if (StopSignal()) return false;  // the caller says why it stopped
         ReportError(
             "cannot reach the " + where + " (" + std::to_string(tries + 1) + (tries == 0 ? " attempt)" : " attempts)"),
             rc);
