@@ -130,7 +130,8 @@ list-formats|0|out|^4  *ulaw  *8000  *8 |"$0" speak --list-formats
 vox-wav|2|err|vox8k (Dialogic ADPCM) is written raw only|"$0" speak --lib "$1" --format VOX8K --wav -o "$2/x.wav" hi
 find-default|0|out|^Mandarin Female|"$0" find --lib "$1"
 codepage-warning|0|err|not valid in code page 65001 at byte 0|"$0" speak --lib "$1" -i "$2/gbk.txt" -o "$2/x.wav"
-help-device|0|out|--device NAME.*VELA_AUDIO_DEVICE|"$0" speak --help
+help-device|0|out|--device NAME  *with --play: null, capture:FILE.wav|"$0" speak --help
+help-device-variable|0|out|VELA_AUDIO_DEVICE|"$0" speak --help
 device-named|1|err|cannot open the sound device alsa:no_such_pcm: ERR_OPENDEVICE|VELA_AUDIO_DEVICE=alsa:no_such_pcm "$0" speak --lib "$1" --play hi
 device-option|0|err|played with voice|"$0" speak --lib "$1" --device "capture:$2/dev.wav" --play hi
 minutes|0|err|minute.wav: 1:[0-9][0-9]\.[0-9][0-9], voice|"$0" speak --lib "$1" -i "$2/minute.txt" -o "$2/minute.wav"

@@ -67,7 +67,8 @@ constexpr OptionSpec kOptions[] = {
 constexpr const char *kSpeakNotes =
     "The summary line (file, duration, voice) goes to standard error. On a terminal, long texts show\n"
     "a progress bar with the time spent and left. Ctrl-C or SIGTERM stops the synthesis: a file keeps\n"
-    "what was spoken with a valid header, and the exit status is 130 or 143.\n";
+    "what was spoken with a valid header, and the exit status is 130 or 143. The library's log goes\n"
+    "where VELA_LOG says (a file, or stderr), else as Vela.cfg says (see vela(1)).\n";
 
 }  // namespace
 
