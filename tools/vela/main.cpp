@@ -18,7 +18,7 @@
 namespace {
 
 struct Command {
-    const vela_tool::CommandSpec *spec;
+    const vela_tool::CommandSpec *table;
     int (*run)(int argc, char **argv);
 };
 constexpr Command kCommands[] = {
@@ -33,7 +33,7 @@ void PrintUsage(FILE *to) {
     fprintf(to,
             "usage: vela COMMAND [OPTIONS]    (vela COMMAND --help for its options)\n"
             "       vela --version | --man\n\n");
-    for (const Command &c : kCommands) fprintf(to, "  %-10s %s\n", c.spec->name, c.spec->summary);
+    for (const Command &c : kCommands) fprintf(to, "  %-10s %s\n", c.table->name, c.table->summary);
 }
 
 // No exception leaves a command: the message says what went wrong.
@@ -41,11 +41,11 @@ int Run(const Command &c, int argc, char **argv) {
     try {
         return c.run(argc, argv);
     } catch (const std::bad_alloc &) {
-        vela_tool::Report(std::string(c.spec->name) + ": out of memory");
+        vela_tool::Report(std::string(c.table->name) + ": out of memory");
     } catch (const std::exception &e) {
-        vela_tool::Report(std::string(c.spec->name) + ": " + e.what());
+        vela_tool::Report(std::string(c.table->name) + ": " + e.what());
     } catch (...) {
-        vela_tool::Report(std::string(c.spec->name) + ": unexpected failure");
+        vela_tool::Report(std::string(c.table->name) + ": unexpected failure");
     }
     return 1;
 }
@@ -68,7 +68,7 @@ int main(int argc, char **argv) {
     }
     if (argc >= 2) {
         for (const Command &c : kCommands)
-            if (strcmp(argv[1], c.spec->name) == 0) return Run(c, argc, argv);
+            if (strcmp(argv[1], c.table->name) == 0) return Run(c, argc, argv);
         vela_tool::Report(std::string("unknown command ") + argv[1]);
     }
     PrintUsage(stderr);
