@@ -125,6 +125,24 @@ enum VelaErrorCode {
 #define FORMAT_PCM16_11K 10 /* 16-bit linear, 11025 Hz */
 #define FORMAT_COUNT 11
 
+/* The audio formats, one row each: X(number, name, bits per sample,
+ * samples per second, coding, WAVE format tag, WAVE header bytes, text).
+ * coding is one of the words Linear, G711, Adpcm; the header bytes are the
+ * size of the header a file of the format gets when it has one (0: the
+ * format is always written raw). */
+#define VELA_FORMAT_TABLE(X)                                                             \
+    X(FORMAT_DEFAULT, "default", 16, 16000, Linear, 1, 44, "16-bit linear PCM")           \
+    X(FORMAT_VOX_6K, "vox6k", 4, 6000, Adpcm, 0, 0, "Dialogic ADPCM")                     \
+    X(FORMAT_VOX_8K, "vox8k", 4, 8000, Adpcm, 0, 0, "Dialogic ADPCM")                     \
+    X(FORMAT_ALAW_8K, "alaw", 8, 8000, G711, 6, 46, "G.711 A-law")                        \
+    X(FORMAT_ULAW_8K, "ulaw", 8, 8000, G711, 7, 46, "G.711 mu-law")                       \
+    X(FORMAT_PCM8_8K, "pcm8-8k", 8, 8000, Linear, 1, 44, "8-bit unsigned linear PCM")     \
+    X(FORMAT_PCM16_8K, "pcm16-8k", 16, 8000, Linear, 1, 44, "16-bit linear PCM")          \
+    X(FORMAT_PCM8_16K, "pcm8-16k", 8, 16000, Linear, 1, 44, "8-bit unsigned linear PCM")  \
+    X(FORMAT_PCM16_16K, "pcm16k", 16, 16000, Linear, 1, 44, "16-bit linear PCM")          \
+    X(FORMAT_PCM8_11K, "pcm8-11k", 8, 11025, Linear, 1, 44, "8-bit unsigned linear PCM")  \
+    X(FORMAT_PCM16_11K, "pcm16-11k", 16, 11025, Linear, 1, 44, "16-bit linear PCM")
+
 /* Code pages accepted in nCodePage. */
 #define VELA_CP_GBK 936
 #define VELA_CP_BIG5 950
@@ -134,6 +152,10 @@ enum VelaErrorCode {
 #define VELA_CP_UTF16LE 1200
 #define VELA_CP_UTF16BE 1201
 #define VELA_CP_UTF8 65001
+/* The same, as a list: X(code page) for each. */
+#define VELA_CODEPAGE_TABLE(X)                                                                    \
+    X(VELA_CP_GBK) X(VELA_CP_BIG5) X(VELA_CP_SJIS) X(VELA_CP_KOREAN) X(VELA_CP_WESTERN) X(VELA_CP_UTF16LE) \
+        X(VELA_CP_UTF16BE) X(VELA_CP_UTF8)
 
 /* Settings-record layout version. */
 #define VELA_CONFIG_VERSION 4

@@ -1,29 +1,16 @@
-// RIFF WAVE header layout: the format tag and header size by audio format,
-// and the little-endian fields of the two header shapes.
+// RIFF WAVE header layout: which files get a header (the format table
+// gives its size and tag), and the little-endian fields of the two header shapes.
 #include "audio/wave_header.h"
 
 #include <cstring>
 
 #include <vela/vela.h>
 
+#include "audio/audio_format.h"
+
 namespace vela {
 namespace {
 
-enum class Coding : uint8_t { Linear, G711, Adpcm };
-
-struct FormatCoding {
-    Coding coding;
-    uint16_t wFormatTag;  // WAVE format tag (linear 1, A-law 6, mu-law 7)
-};
-
-// Indexed by FORMAT_*.
-constexpr FormatCoding kCodings[FORMAT_COUNT] = {
-    {Coding::Linear, 1}, {Coding::Adpcm, 0},  {Coding::Adpcm, 0},  {Coding::G711, 6},
-    {Coding::G711, 7},   {Coding::Linear, 1}, {Coding::Linear, 1}, {Coding::Linear, 1},
-    {Coding::Linear, 1}, {Coding::Linear, 1}, {Coding::Linear, 1},
-};
-
-constexpr uint32_t kPcmHeaderBytes = 44;
 constexpr uint32_t kG711HeaderBytes = 46;
 
 void Put16(uint8_t *p, uint32_t v) {
@@ -39,14 +26,13 @@ void Put32(uint8_t *p, uint32_t v) {
 }  // namespace
 
 uint32_t WaveHeaderBytes(int32_t nFormat, uint32_t nFileFormat) {
-    if (nFormat < 0 || nFormat >= FORMAT_COUNT) return 0;
-    switch (kCodings[nFormat].coding) {
-    case Coding::Linear:
-        return nFileFormat == FILEFORMAT_DEFAULT || nFileFormat == FILEFORMAT_WAV ? kPcmHeaderBytes : 0;
-    case Coding::G711: return nFileFormat == FILEFORMAT_WAV ? kG711HeaderBytes : 0;
-    case Coding::Adpcm: return 0;
-    }
-    return 0;
+    if (!IsAudioFormat(nFormat)) return 0;
+    const AudioFormat &f = AudioFormatOf(nFormat);
+    // Linear PCM has its header unless the file is raw; G.711 only when
+    // WAVE is asked for.
+    const bool header =
+        nFileFormat == FILEFORMAT_WAV || (nFileFormat == FILEFORMAT_DEFAULT && f.coding == Coding::Linear);
+    return header ? f.headerBytes : 0;
 }
 
 uint32_t BuildWaveHeader(int32_t nFormat, uint32_t nFileFormat, uint32_t nBits, uint32_t nRate, uint32_t dataBytes,
@@ -60,7 +46,7 @@ uint32_t BuildWaveHeader(int32_t nFormat, uint32_t nFileFormat, uint32_t nBits, 
     Put32(out + 4, dataBytes + size - 8);
     memcpy(out + 8, "WAVEfmt ", 8);
     Put32(out + 16, fmtBytes);
-    Put16(out + 20, kCodings[nFormat].wFormatTag);
+    Put16(out + 20, AudioFormatOf(nFormat).waveTag);
     Put16(out + 22, 1);  // mono
     Put32(out + 24, nRate);
     Put32(out + 28, nBits * nRate / 8);

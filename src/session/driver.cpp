@@ -4,6 +4,7 @@
 // position. Remote sessions go to the remote client instead.
 #include <cstring>
 
+#include "audio/audio_format.h"
 #include "audio/convert.h"
 #include "base/guid.h"
 #include "catalogue/catalogue.h"
@@ -14,17 +15,6 @@
 
 namespace vela {
 namespace {
-
-// Bytes a block must have free after the reserve, by format: room for one
-// sample of the engine's audio (with less the engine can hand out nothing,
-// and the request would be repeated for ever); the ADPCM encoders append
-// up to 80 bytes of coded silence, so a short block near the end of the
-// buffer would grow past it.
-constexpr uint32_t kMinAudioRoom[FORMAT_COUNT] = {2, 128, 128, 2, 2, 2, 2, 2, 2, 2, 2};
-
-// Insert-info offsets stay meaningful only when the block keeps the
-// engine's sample layout.
-bool KeepsInfoOffsets(int32_t nFormat) { return nFormat == FORMAT_DEFAULT || nFormat == FORMAT_PCM16_16K; }
 
 int32_t RemoteStep(VELASESSION *s, int32_t nBufIndex, void **ppVoiceData, uint32_t *pdwLen, InsertInfo **ppInsertInfo,
                    int32_t *pnInsertInfo) {
@@ -80,7 +70,7 @@ int32_t GetData(VELASESSION *s, int32_t nBufIndex, void **ppVoiceData, uint32_t 
         return ERR_PLAYSTATE;
     }
     if (nReserveLen < 0 || static_cast<uint32_t>(nReserveLen) >= s->dwVoiceBufSize ||
-        s->dwVoiceBufSize - static_cast<uint32_t>(nReserveLen) < kMinAudioRoom[s->nFormat])
+        s->dwVoiceBufSize - static_cast<uint32_t>(nReserveLen) < AudioFormatOf(s->nFormat).minRoom)
         return ERR_INVALIDPARAM;
     const uint32_t reserve = static_cast<uint32_t>(nReserveLen);
 
@@ -150,7 +140,7 @@ int32_t GetData(VELASESSION *s, int32_t nBufIndex, void **ppVoiceData, uint32_t 
     // The whole room after the reserve may be used: the ADPCM formats append
     // their coded silence after the block.
     *pdwLen = ConvertAudioFormat(s->nFormat, kEngineSampleRate, buf + reserve, len, s->dwVoiceBufSize - reserve);
-    if (ppInsertInfo && pnInsertInfo && !KeepsInfoOffsets(s->nFormat)) {
+    if (ppInsertInfo && pnInsertInfo && !AudioFormatOf(s->nFormat).keepsInfoOffsets) {
         for (int32_t i = 0; i < count; ++i) info[i].dwInfoOffset = 0;
     }
     return ERR_MORETEXT;

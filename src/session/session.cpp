@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "audio/audio_format.h"
 #include "catalogue/catalogue.h"
 #include "engine/engine.h"
 #include "log/log_message.h"
@@ -19,16 +20,6 @@
 
 namespace vela {
 namespace {
-
-struct FormatInfo {
-    int32_t nBitsPerSample;
-    int32_t nSamplesPerSec;
-};
-// Indexed by FORMAT_*.
-constexpr FormatInfo kFormats[FORMAT_COUNT] = {
-    {16, 16000}, {4, 6000},  {4, 8000},   {8, 8000},  {8, 8000},   {8, 8000},
-    {16, 8000},  {8, 16000}, {16, 16000}, {8, 11025}, {16, 11025},
-};
 
 // Content of a call, released when the start ends (file content only).
 class ContentGuard {
@@ -99,8 +90,8 @@ void WaitForCalls(VELASESSION &s) {
 SessionRef SessionAcquire(uint32_t dwSessionID) { return SessionTableFind(dwSessionID); }
 
 void FormatBitsAndRate(int32_t nFormat, int32_t *pnBitsPerSample, int32_t *pnSamplesPerSec) {
-    if (pnBitsPerSample) *pnBitsPerSample = kFormats[nFormat].nBitsPerSample;
-    if (pnSamplesPerSec) *pnSamplesPerSec = kFormats[nFormat].nSamplesPerSec;
+    if (pnBitsPerSample) *pnBitsPerSample = AudioFormatOf(nFormat).bits;
+    if (pnSamplesPerSec) *pnSamplesPerSec = AudioFormatOf(nFormat).rate;
 }
 
 uint32_t SessionTextLength(const VELASESSION &s) {

@@ -33,7 +33,9 @@ struct FieldRule {
     bool keep;  // Vela_Set leaves the field unchanged for 0xFFFF / 0xFFFFFFFF
 };
 
-constexpr uint16_t kCodePages[] = {936, 950, 932, 949, 1252, 1200, 1201, 65001};
+#define VELA_X_PAGE(page) page,
+constexpr uint16_t kCodePages[] = {VELA_CODEPAGE_TABLE(VELA_X_PAGE)};
+#undef VELA_X_PAGE
 
 // Indexed by the Vela_SetParam index.
 constexpr FieldRule kFields[] = {

@@ -32,10 +32,10 @@ std::string AudioStream::Header(uint32_t dataSize) const {
     const Format &f = FormatByNumber(format_);
     const bool g711 = f.coding == Coding::G711;
     std::string h = "RIFF";
-    Put32(&h, dataSize + (g711 ? 38 : 36));
+    Put32(&h, dataSize + f.headerBytes - 8);
     h += "WAVEfmt ";
     Put32(&h, g711 ? 18 : 16);
-    Put16(&h, g711 ? (format_ == 3 ? 6 : 7) : 1);
+    Put16(&h, f.waveTag);
     Put16(&h, 1);
     Put32(&h, f.rate);
     Put32(&h, BytesPerSecond(f));

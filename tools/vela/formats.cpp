@@ -1,27 +1,27 @@
-// The format table and its names.
+// The format table and its names, and the code pages, from the library's
+// tables.
 #include "formats.h"
 
 #include <strings.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 
 namespace vela_tool {
 namespace {
 
-constexpr Format kFormats[kFormatCount] = {
-    {"default", 16000, 16, Coding::Linear, "16-bit linear PCM (as pcm16k)"},
-    {"vox6k", 6000, 4, Coding::Adpcm, "Dialogic ADPCM, written raw"},
-    {"vox8k", 8000, 4, Coding::Adpcm, "Dialogic ADPCM, written raw"},
-    {"alaw", 8000, 8, Coding::G711, "G.711 A-law, raw unless --wav"},
-    {"ulaw", 8000, 8, Coding::G711, "G.711 mu-law, raw unless --wav"},
-    {"pcm8-8k", 8000, 8, Coding::Linear, "8-bit unsigned linear PCM"},
-    {"pcm16-8k", 8000, 16, Coding::Linear, "16-bit linear PCM"},
-    {"pcm8-16k", 16000, 8, Coding::Linear, "8-bit unsigned linear PCM"},
-    {"pcm16k", 16000, 16, Coding::Linear, "16-bit linear PCM"},
-    {"pcm8-11k", 11025, 8, Coding::Linear, "8-bit unsigned linear PCM"},
-    {"pcm16-11k", 11025, 16, Coding::Linear, "16-bit linear PCM"},
+constexpr Format kFormats[] = {
+#define VELA_X_FORMAT(number, name, bits, rate, coding, tag, header, text) \
+    {name, rate, bits, Coding::coding, tag, header, text},
+    VELA_FORMAT_TABLE(VELA_X_FORMAT)
+#undef VELA_X_FORMAT
 };
+static_assert(sizeof kFormats / sizeof kFormats[0] == kFormatCount, "one row per format number");
+
+#define VELA_X_PAGE(page) page,
+constexpr int kCodePages[] = {VELA_CODEPAGE_TABLE(VELA_X_PAGE)};
+#undef VELA_X_PAGE
 
 // Other names users type for the same formats.
 constexpr struct {
@@ -48,13 +48,32 @@ int32_t ParseFormat(const std::string &text) {
     return -1;
 }
 
+std::string Describe(int32_t number) {
+    const Format &f = FormatByNumber(number);
+    std::string d = f.text;
+    if (number == FORMAT_DEFAULT) return d + " (as " + FormatByNumber(FORMAT_PCM16_16K).name + ")";
+    if (f.headerBytes == 0) return d + ", written raw";
+    if (f.coding != Coding::Linear) return d + ", raw unless --wav";
+    return d;
+}
+
 void PrintFormats() {
     printf("%-3s %-10s %6s %4s  %s\n", "N", "NAME", "RATE", "BITS", "CODING");
     for (int32_t i = 0; i < kFormatCount; ++i) {
         const Format &f = kFormats[i];
-        printf("%-3d %-10s %6u %4u  %s\n", i, f.name, f.rate, f.bits, f.describe);
+        printf("%-3d %-10s %6u %4u  %s\n", i, f.name, f.rate, f.bits, Describe(i).c_str());
     }
     printf("aliases: pcm (pcm16k), ulaw = mulaw = u-law, alaw = a-law, vox (vox8k); case is ignored\n");
+}
+
+bool IsCodePage(int codePage) {
+    return std::find(std::begin(kCodePages), std::end(kCodePages), codePage) != std::end(kCodePages);
+}
+
+std::string CodePageList() {
+    std::string list;
+    for (const int page : kCodePages) list += (list.empty() ? "" : ", ") + std::to_string(page);
+    return list;
 }
 
 }  // namespace vela_tool

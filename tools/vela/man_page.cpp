@@ -62,7 +62,7 @@ void PrintManPage() {
     printf(".SH FORMATS\nNames are matched without regard to case.\n.PP\n.nf\n");
     for (int32_t i = 0; i < kFormatCount; ++i) {
         const Format &f = FormatByNumber(i);
-        printf("%-3d %-10s %5u Hz %2u bits  %s\n", i, f.name, f.rate, f.bits, Roff(f.describe).c_str());
+        printf("%-3d %-10s %5u Hz %2u bits  %s\n", i, f.name, f.rate, f.bits, Roff(Describe(i)).c_str());
     }
     printf(".fi\n.PP\nAliases: pcm (pcm16k), ulaw, mulaw, u\\-law, alaw, a\\-law, vox (vox8k).\n");
     printf(

@@ -138,10 +138,8 @@ int ReadRequest(const ParsedArgs &args, Request *r) {
     }
     if (args.Has("--codepage")) {
         if (!IntOption(args, "--codepage", 0, 65535, &r->codePage)) return 2;
-        constexpr int kPages[] = {936, 950, 932, 949, 1252, 1200, 1201, 65001};
-        if (std::find(std::begin(kPages), std::end(kPages), r->codePage) == std::end(kPages)) {
-            Report("speak: code page " + std::to_string(r->codePage) +
-                   " is not one of 936, 950, 932, 949, 1252, 1200, 1201, 65001");
+        if (!IsCodePage(r->codePage)) {
+            Report("speak: code page " + std::to_string(r->codePage) + " is not one of " + CodePageList());
             return 2;
         }
     }
@@ -236,8 +234,7 @@ bool HasHeader(int32_t format, uint32_t fileFormat) {
 }
 
 uint64_t HeaderBytes(int32_t format, uint32_t fileFormat) {
-    if (!HasHeader(format, fileFormat)) return 0;
-    return FormatByNumber(format).coding == Coding::G711 ? 46 : 44;
+    return HasHeader(format, fileFormat) ? FormatByNumber(format).headerBytes : 0;
 }
 
 double AudioSeconds(uint64_t bytes, int32_t format) {
