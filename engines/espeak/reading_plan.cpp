@@ -36,7 +36,9 @@
 namespace vela_espeak {
 namespace {
 
-constexpr uint32_t kNoValue = 0xFFFFFFFFu;
+// An offset that is none: dwArgPos of an item without a string argument,
+// or no backslash to skip.
+constexpr uint32_t kNoPosition = 0xFFFFFFFFu;
 constexpr uint32_t kMaxPauseMs = 60000;
 // A clause this long (in characters) also ends at a comma.
 constexpr size_t kLongClause = 200;
@@ -233,7 +235,7 @@ private:
 
     // The string argument of an item, decoded, with the offsets it came from.
     std::vector<DecodedChar> Argument(const InsertItem &it) const {
-        if (it.dwArgPos == kNoValue || it.dwArgLen == 0) return {};
+        if (it.dwArgPos == kNoPosition || it.dwArgLen == 0) return {};
         return DecodeText(seg_.pTextBase, it.dwArgPos, it.dwArgLen, seg_.Config.nCodePage);
     }
 
@@ -251,140 +253,189 @@ private:
 
     void Push(Step s) { steps_.push_back(std::move(s)); }
 
+    // What an item does here; true when its span is hidden from the text.
+    using ItemHandler = bool (Builder::*)(const InsertItem &it, uint32_t at);
+    struct ItemRule {
+        uint16_t kind;
+        ItemHandler handle;
+    };
+
     void Apply(const InsertItem &it, uint32_t at) {
+        static constexpr ItemRule kRules[] = {
+            {INSERT_RESET, &Builder::OnReset},        {INSERT_MARK, &Builder::OnMark},
+            {INSERT_READ, &Builder::OnRead},          {INSERT_PUNC, &Builder::OnPunctuation},
+            {INSERT_DIGIT, &Builder::OnLevel},        {INSERT_ENG, &Builder::OnLevel},
+            {INSERT_VOLUME, &Builder::OnLevel},       {INSERT_PITCH, &Builder::OnLevel},
+            {INSERT_SPEED, &Builder::OnLevel},        {INSERT_PAUSE, &Builder::OnPause},
+            {INSERT_PHONEME, &Builder::OnPhoneme},    {INSERT_SUB, &Builder::OnSub},
+            {INSERT_SAYAS, &Builder::OnSayAs},        {INSERT_EMPHASIS, &Builder::OnEmphasis},
+            {INSERT_AUDIO, &Builder::OnAudio},        {INSERT_BACKAUDIO, &Builder::OnBackAudio},
+            {INSERT_PARAGRAPH, &Builder::OnBoundary}, {INSERT_SENTENCE, &Builder::OnBoundary},
+            {INSERT_PHRASE, &Builder::OnBoundary},
+        };
         bool cover = true;
-        Prosody p = cur_;
-        const uint32_t v = it.dwValue;
-        const int level = v == kNoValue ? -1 : static_cast<int>(std::min<uint32_t>(v, 9));
-        switch (it.wKind) {
-        case INSERT_RESET: SetProsody(record_, at); break;
-        case INSERT_MARK: {
-            Flush(at);
-            Step s;
-            s.kind = Step::Kind::Mark;
-            s.markPos = it.dwArgPos == kNoValue ? it.dwPos : it.dwArgPos;
-            Push(std::move(s));
-            break;
-        }
-        case INSERT_READ: skipBackslash_ = it.dwPos + it.wLen; break;
-        case INSERT_PUNC:
-            p.punc = v == kNoValue ? record_.punc : (v == 1 ? 1 : 0);
-            SetProsody(p, at);
-            break;
-        case INSERT_DIGIT:
-        case INSERT_ENG:
-        case INSERT_VOLUME:
-        case INSERT_PITCH:
-        case INSERT_SPEED: {
-            // No value returns to the record's level.
-            int Prosody::*const field = LevelField(it.wKind);
-            p.*field = level < 0 ? record_.*field : level;
-            SetProsody(p, at);
-            break;
-        }
-        case INSERT_PAUSE:
-            if (v > 0 && v != kNoValue) {
-                Flush(at);
-                Step s;
-                s.kind = Step::Kind::Pause;
-                s.pauseMs = std::min(v, kMaxPauseMs);
-                Push(std::move(s));
-            }
-            break;
-        case INSERT_PHONEME:
-            if (v == 0 || v == 1) {
-                alphabet_ = static_cast<int>(v);
-                if (v == 1) SpeakArgument(it, at);
-            } else if (v == 3) {
-                // Content (read as is for IPA, replaced by the pinyin) or the end tag.
-                const bool endTag = it.wLen > 0 && seg_.pTextBase[it.dwPos] == '<';
-                if (endTag) alphabet_ = -1;
-                cover = endTag || alphabet_ == 1;
-            }
-            break;
-        case INSERT_SUB:
-            if (v == 0) {
-                SpeakArgument(it, at);
-                inSub_ = true;
-            } else {
-                inSub_ = false;
-            }
-            break;
-        case INSERT_SAYAS: {
-            Flush(at);
-            readAs_ = ReadAsFor(v);
-            break;
-        }
-        case INSERT_EMPHASIS:
-            if (v <= 3) {
-                emphasis_.push_back(cur_);
-                if (v == 0) {
-                    p.volume = Level(p.volume + 2);
-                    p.speed = Level(p.speed - 1);
-                } else if (v == 1) {
-                    p.volume = Level(p.volume + 1);
-                } else if (v == 3) {
-                    p.volume = Level(p.volume - 1);
-                }
-                SetProsody(p, at);
-            } else if (!emphasis_.empty()) {
-                SetProsody(emphasis_.back(), at);
-                emphasis_.pop_back();
-            }
-            break;
-        case INSERT_AUDIO:
-            if (v == 0) {
-                Flush(at);
-                int32_t item = 0;
-                const std::string ref = ArgumentUtf8(it);
-                audioFound_ = !ref.empty() && ADLIB_FindAudioItem(ref.c_str(), &item) == ADLIB_OK;
-                if (audioFound_) {
-                    Step s;
-                    s.kind = Step::Kind::Audio;
-                    s.item = item;
-                    Push(std::move(s));
-                }
-                inAudio_ = true;
-            } else {
-                inAudio_ = false;
-                audioFound_ = false;
-                // The closing backslash of an inline audio tag is not text.
-                if (!seg_.bMarkupText) skipBackslash_ = it.dwPos;
-            }
-            break;
-        case INSERT_BACKAUDIO: {
-            Flush(at);
-            Step s;
-            if (v == 2000) {
-                s.kind = Step::Kind::BackStop;
-                Push(std::move(s));
+        for (const ItemRule &r : kRules)
+            if (r.kind == it.wKind) {
+                cover = (this->*r.handle)(it, at);
                 break;
             }
-            const std::string ref = ArgumentUtf8(it);
-            int32_t item = 0;
-            if (ref.empty() || ADLIB_FindAudioItem(ref.c_str(), &item) != ADLIB_OK) break;
-            s.kind = Step::Kind::BackStart;
-            s.item = item;
-            s.repeat = v >= 1000;
-            s.volume = static_cast<int32_t>(std::min<uint32_t>(v % 1000, 100));
-            Push(std::move(s));
-            break;
-        }
-        case INSERT_PARAGRAPH:
-        case INSERT_SENTENCE:
-        case INSERT_PHRASE: Flush(at); break;
-        default: break;
-        }
         if (cover && it.wLen > 0) {
             covered_ = std::max(covered_, it.dwPos + it.wLen);
             gap_ = true;
         }
     }
 
-    static ReadAs ReadAsFor(uint32_t sayAsClass) {
-        if (sayAsClass == 0) return ReadAs::Characters;
-        if (sayAsClass == 13 || sayAsClass == 20) return ReadAs::Digits;
-        if (sayAsClass >= 21 && sayAsClass <= 30) return ReadAs::Date;
+    bool OnReset(const InsertItem &, uint32_t at) {
+        SetProsody(record_, at);
+        return true;
+    }
+
+    bool OnMark(const InsertItem &it, uint32_t at) {
+        Flush(at);
+        Step s;
+        s.kind = Step::Kind::Mark;
+        s.markPos = it.dwArgPos == kNoPosition ? it.dwPos : it.dwArgPos;
+        Push(std::move(s));
+        return true;
+    }
+
+    bool OnRead(const InsertItem &it, uint32_t) {
+        skipBackslash_ = it.dwPos + it.wLen;
+        return true;
+    }
+
+    bool OnPunctuation(const InsertItem &it, uint32_t at) {
+        Prosody p = cur_;
+        p.punc = it.dwValue == INSERT_NO_VALUE ? record_.punc : (it.dwValue == 1 ? 1 : 0);
+        SetProsody(p, at);
+        return true;
+    }
+
+    // Digit and English modes, volume, pitch, speed; no value returns to
+    // the record's level.
+    bool OnLevel(const InsertItem &it, uint32_t at) {
+        Prosody p = cur_;
+        int Prosody::*const field = LevelField(it.wKind);
+        p.*field = it.dwValue == INSERT_NO_VALUE ? record_.*field : static_cast<int>(std::min<uint32_t>(it.dwValue, 9));
+        SetProsody(p, at);
+        return true;
+    }
+
+    bool OnPause(const InsertItem &it, uint32_t at) {
+        if (it.dwValue > 0 && it.dwValue != INSERT_NO_VALUE) {
+            Flush(at);
+            Step s;
+            s.kind = Step::Kind::Pause;
+            s.pauseMs = std::min(it.dwValue, kMaxPauseMs);
+            Push(std::move(s));
+        }
+        return true;
+    }
+
+    bool OnPhoneme(const InsertItem &it, uint32_t at) {
+        if (it.dwValue == PHONEME_IPA || it.dwValue == PHONEME_PY) {
+            alphabet_ = static_cast<int>(it.dwValue);
+            if (it.dwValue == PHONEME_PY) SpeakArgument(it, at);
+            return true;
+        }
+        if (it.dwValue != INSERT_PHONEME_CONTENT) return true;
+        // Content (read as is for IPA, replaced by the pinyin) or the end tag.
+        const bool endTag = it.wLen > 0 && seg_.pTextBase[it.dwPos] == '<';
+        if (endTag) alphabet_ = -1;
+        return endTag || alphabet_ == PHONEME_PY;
+    }
+
+    bool OnSub(const InsertItem &it, uint32_t at) {
+        if (it.dwValue == INSERT_START) {
+            SpeakArgument(it, at);
+            inSub_ = true;
+        } else {
+            inSub_ = false;
+        }
+        return true;
+    }
+
+    bool OnSayAs(const InsertItem &it, uint32_t at) {
+        Flush(at);
+        readAs_ = ReadAsFor(it.dwValue);
+        return true;
+    }
+
+    // Strong: louder and slower; moderate: louder; reduced: softer; the
+    // end goes back to the settings before the element.
+    bool OnEmphasis(const InsertItem &it, uint32_t at) {
+        if (it.dwValue > EMPHASIS_REDUCED) {
+            if (!emphasis_.empty()) {
+                SetProsody(emphasis_.back(), at);
+                emphasis_.pop_back();
+            }
+            return true;
+        }
+        emphasis_.push_back(cur_);
+        Prosody p = cur_;
+        if (it.dwValue == EMPHASIS_STRONG) {
+            p.volume = Level(p.volume + 2);
+            p.speed = Level(p.speed - 1);
+        } else if (it.dwValue == EMPHASIS_MODERATE) {
+            p.volume = Level(p.volume + 1);
+        } else if (it.dwValue == EMPHASIS_REDUCED) {
+            p.volume = Level(p.volume - 1);
+        }
+        SetProsody(p, at);
+        return true;
+    }
+
+    bool OnAudio(const InsertItem &it, uint32_t at) {
+        if (it.dwValue != INSERT_START) {
+            inAudio_ = false;
+            audioFound_ = false;
+            // The closing backslash of an inline audio tag is not text.
+            if (!seg_.bMarkupText) skipBackslash_ = it.dwPos;
+            return true;
+        }
+        Flush(at);
+        int32_t item = 0;
+        const std::string ref = ArgumentUtf8(it);
+        audioFound_ = !ref.empty() && ADLIB_FindAudioItem(ref.c_str(), &item) == ADLIB_OK;
+        if (audioFound_) {
+            Step s;
+            s.kind = Step::Kind::Audio;
+            s.item = item;
+            Push(std::move(s));
+        }
+        inAudio_ = true;
+        return true;
+    }
+
+    bool OnBackAudio(const InsertItem &it, uint32_t at) {
+        Flush(at);
+        Step s;
+        if (it.dwValue == INSERT_BACKAUDIO_END) {
+            s.kind = Step::Kind::BackStop;
+            Push(std::move(s));
+            return true;
+        }
+        const std::string ref = ArgumentUtf8(it);
+        int32_t item = 0;
+        if (ref.empty() || ADLIB_FindAudioItem(ref.c_str(), &item) != ADLIB_OK) return true;
+        s.kind = Step::Kind::BackStart;
+        s.item = item;
+        s.repeat = it.dwValue >= INSERT_BACKAUDIO_REPEAT;
+        s.volume = static_cast<int32_t>(std::min<uint32_t>(it.dwValue % INSERT_BACKAUDIO_REPEAT, 100));
+        Push(std::move(s));
+        return true;
+    }
+
+    // Paragraphs, sentences and phrases end the clause.
+    bool OnBoundary(const InsertItem &, uint32_t at) {
+        Flush(at);
+        return true;
+    }
+
+    static ReadAs ReadAsFor(uint32_t readingClass) {
+        if (readingClass == SAYAS_LETTERS) return ReadAs::Characters;
+        if (readingClass == SAYAS_DIGITS || readingClass == SAYAS_TELEPHONE) return ReadAs::Digits;
+        if (readingClass >= SAYAS_DATE_YMD && readingClass <= SAYAS_DATE_Y) return ReadAs::Date;
         return ReadAs::Normal;
     }
 
@@ -407,7 +458,7 @@ private:
     DecodedChar curChar_{}, nextChar_{};
     bool haveCur_ = false, haveNext_ = false, finished_ = false;
     uint32_t covered_ = 0;
-    uint32_t skipBackslash_ = kNoValue;
+    uint32_t skipBackslash_ = kNoPosition;
     bool gap_ = false;
     bool inSub_ = false;
     bool inAudio_ = false;

@@ -36,7 +36,7 @@ typedef struct VelaGuid {
 } VelaGuid;
 
 /* Kinds of insert item (InsertItem.wKind). Value kinds 3..8 carry a setting
- * in dwValue (all bits set: no value given). Element kinds from 100 on mark
+ * in dwValue (INSERT_NO_VALUE: no value given). Element kinds from 100 on mark
  * the start (dwValue 0) or end (dwValue 1) of a markup element unless noted. */
 enum InsertKind {
     INSERT_RESET = 0, /* inline settings back to the record */
@@ -49,12 +49,12 @@ enum InsertKind {
     INSERT_PITCH = 7,
     INSERT_SPEED = 8,
     INSERT_PAUSE = 9,       /* milliseconds */
-    INSERT_PHONEME = 10,    /* start: alphabet 0 ipa / 1 py, argument: phonemes; content and end: 3 */
+    INSERT_PHONEME = 10,    /* enum InsertPhonemeValue; start: argument = phonemes */
     INSERT_SUB = 100,       /* start: argument = alias */
-    INSERT_SAYAS = 101,     /* start: reading class; end: 100 */
-    INSERT_EMPHASIS = 102,  /* start: level; end: 10 */
+    INSERT_SAYAS = 101,     /* enum ReadingClass */
+    INSERT_EMPHASIS = 102,  /* enum InsertEmphasisValue */
     INSERT_AUDIO = 103,     /* start: argument = file reference */
-    INSERT_BACKAUDIO = 104, /* start: 1000 (repeat) or 0, plus volume; end: 2000 */
+    INSERT_BACKAUDIO = 104, /* INSERT_BACKAUDIO_REPEAT, _END; start: argument = file reference */
     INSERT_PARAGRAPH = 110,
     INSERT_SENTENCE = 111,
     INSERT_PHRASE = 112,
@@ -65,8 +65,80 @@ enum InsertKind {
     INSERT_LEXICON = 151,
     INSERT_META = 152,
     INSERT_METADATA = 153,
-    INSERT_SKIP = 154, /* 1: markup between text runs; 0: content not read */
+    INSERT_SKIP = 154, /* enum InsertSkipValue */
     INSERT_UNKNOWN = 155
+};
+
+/* dwValue of an insert item: the encodings the kinds above use. */
+
+/* Value kinds 3..8: no value given (the settings record's value applies). */
+#define INSERT_NO_VALUE 0xFFFFFFFFu
+
+/* Element kinds: the start and the end of the element. */
+enum InsertElementValue { INSERT_START = 0, INSERT_END = 1 };
+
+/* INSERT_PHONEME: the alphabet at the start; the content and the end tag
+ * carry INSERT_PHONEME_CONTENT. */
+enum InsertPhonemeValue { PHONEME_IPA = 0, PHONEME_PY = 1, INSERT_PHONEME_CONTENT = 3 };
+
+/* INSERT_EMPHASIS: the level at the start, INSERT_EMPHASIS_END at the end. */
+enum InsertEmphasisValue {
+    EMPHASIS_STRONG = 0,
+    EMPHASIS_MODERATE = 1,
+    EMPHASIS_NONE = 2,
+    EMPHASIS_REDUCED = 3,
+    INSERT_EMPHASIS_END = 10
+};
+
+/* INSERT_BACKAUDIO: at the start INSERT_BACKAUDIO_REPEAT (played again and
+ * again) or 0 (once), plus the volume 0..100; INSERT_BACKAUDIO_END at the
+ * end. */
+#define INSERT_BACKAUDIO_REPEAT 1000u
+#define INSERT_BACKAUDIO_END 2000u
+
+/* INSERT_SKIP: markup between two runs of read text, or content that is
+ * not read. */
+enum InsertSkipValue { SKIP_CONTENT = 0, SKIP_MARKUP = 1 };
+
+/* INSERT_SAYAS: the reading class at the start; SAYAS_NONE (also the class
+ * of an unknown say-as) at the end. */
+enum ReadingClass {
+    SAYAS_LETTERS = 0, /* letters, spell-out: character by character */
+    SAYAS_WORDS = 1,   /* words, acronym, names, addresses */
+    SAYAS_CARDINAL = 12,
+    SAYAS_DIGITS = 13, /* digits, telegram: digit by digit */
+    SAYAS_ORDINAL = 14,
+    SAYAS_SCORE = 15,
+    SAYAS_FRACTION = 16,
+    SAYAS_CURRENCY = 17,
+    SAYAS_TELEPHONE = 20,
+    SAYAS_DATE_YMD = 21, /* dates: 21..30 */
+    SAYAS_DATE_MDY = 22,
+    SAYAS_DATE_DMY = 23,
+    SAYAS_DATE_YM = 24,
+    SAYAS_DATE_MY = 25,
+    SAYAS_DATE_MD = 26,
+    SAYAS_DATE_DM = 27,
+    SAYAS_DATE_M = 28,
+    SAYAS_DATE_D = 29,
+    SAYAS_DATE_Y = 30,
+    SAYAS_DURATION_HM = 35,
+    SAYAS_DURATION_HMS = 36,
+    SAYAS_DURATION_MS = 37,
+    SAYAS_TIME_HM = 40, /* times: 40..47 */
+    SAYAS_TIME_HMS = 41,
+    SAYAS_TIME_H = 42,
+    SAYAS_TIME_M = 43,
+    SAYAS_TIME_S = 44,
+    SAYAS_TIME_MS = 45,
+    SAYAS_TIME_MSMS = 46,
+    SAYAS_TIME_SMS = 47,
+    SAYAS_EMAIL = 50,
+    SAYAS_URI = 51,
+    SAYAS_MATH = 70,
+    SAYAS_PHONEME_IPA = 90,
+    SAYAS_PHONEME_PY = 91,
+    SAYAS_NONE = 100
 };
 
 /* A marked span of the text buffer (a tag, a pause, audio, a mark). */

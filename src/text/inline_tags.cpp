@@ -91,9 +91,9 @@ const char *ReadAudioTag(const TagScan &s, const char *open, const char *after) 
         if (NextChar(&ref, s.cp) == '=') break;
     const char *close = s.FindBackslash(ref);
     if (!close) return s.Malformed(open);
-    s.items.Append(s.Offset(open), s.Offset(close) - s.Offset(open), INSERT_AUDIO, 0, s.Offset(ref),
+    s.items.Append(s.Offset(open), s.Offset(close) - s.Offset(open), INSERT_AUDIO, INSERT_START, s.Offset(ref),
                    s.Offset(close) - s.Offset(ref));
-    s.items.Append(s.Offset(close), 0, INSERT_AUDIO, 1);
+    s.items.Append(s.Offset(close), 0, INSERT_AUDIO, INSERT_END);
     // The closing backslash is looked at again: it may open a further tag.
     return close;
 }

@@ -83,7 +83,7 @@ bool MarkupHandler::ItemWithArgument(uint32_t from, uint32_t to, uint16_t kind, 
 }
 
 bool MarkupHandler::SkipGapTo(uint32_t upTo, uint32_t next) {
-    const bool ok = last_ < upTo ? Item(last_, upTo, INSERT_SKIP, 1) : true;
+    const bool ok = last_ < upTo ? Item(last_, upTo, INSERT_SKIP, SKIP_MARKUP) : true;
     last_ = next;
     return ok;
 }
@@ -189,7 +189,7 @@ void MarkupHandler::EndLastSegment(uint32_t end) {
 }
 
 bool MarkupHandler::SpeakEnd(uint32_t t, uint32_t u) {
-    if (!EndItem(t, u, INSERT_SPEAK, 1)) return false;
+    if (!EndItem(t, u, INSERT_SPEAK, INSERT_END)) return false;
     EndLastSegment(u);
     return true;
 }
@@ -212,7 +212,7 @@ bool MarkupHandler::ProsodyStart(const ProsodyValues &next, uint32_t from, uint3
     if (next.pitch != cur.pitch) any = true, Item(from, to, INSERT_PITCH, static_cast<uint32_t>(next.pitch));
     if (next.speed != cur.speed) any = true, Item(from, to, INSERT_SPEED, static_cast<uint32_t>(next.speed));
     if (next.volume != cur.volume) any = true, Item(from, to, INSERT_VOLUME, static_cast<uint32_t>(next.volume));
-    if (!any) Item(from, to, INSERT_SKIP, 0);
+    if (!any) Item(from, to, INSERT_SKIP, SKIP_CONTENT);
     prosody_.push_back(next);
     return !outOfMemory_;
 }
@@ -225,7 +225,7 @@ bool MarkupHandler::ProsodyEnd(uint32_t from, uint32_t to, bool skipWhenNone, bo
     if (popped.pitch != top.pitch) any = true, Item(from, to, INSERT_PITCH, static_cast<uint32_t>(top.pitch));
     if (popped.speed != top.speed) any = true, Item(from, to, INSERT_SPEED, static_cast<uint32_t>(top.speed));
     if (popped.volume != top.volume) any = true, Item(from, to, INSERT_VOLUME, static_cast<uint32_t>(top.volume));
-    if (!any && skipWhenNone) Item(from, to, INSERT_SKIP, 0);
+    if (!any && skipWhenNone) Item(from, to, INSERT_SKIP, SKIP_CONTENT);
     if (changed) *changed = any;
     return !outOfMemory_;
 }

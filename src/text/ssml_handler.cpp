@@ -95,8 +95,8 @@ bool CSaxSsmlHandler::characters(uint32_t a, uint32_t b) {
     case kMeta:
     case kBreak:
     case kMark: AddError({"The <", NameOf(code), "> element is an empty element"}); return false;
-    case kPhoneme: return Item(a, b, INSERT_PHONEME, 3);
-    case kDesc: return Item(a, b, INSERT_SKIP, 0);
+    case kPhoneme: return Item(a, b, INSERT_PHONEME, INSERT_PHONEME_CONTENT);
+    case kDesc: return Item(a, b, INSERT_SKIP, SKIP_CONTENT);
     default: return true;
     }
 }
@@ -112,14 +112,14 @@ bool CSaxSsmlHandler::endElement(const char *qname, uint32_t t, uint32_t u) {
     if (!SkipGapTo(t, u)) return false;
     if (stack_.size() > 1) stack_.pop_back();
     const ElementRule *rule = FindElement(qname);
-    if (!rule) return EndItem(t, u, INSERT_UNKNOWN, 1);
+    if (!rule) return EndItem(t, u, INSERT_UNKNOWN, INSERT_END);
     return EndStep(rule->code, t, u);
 }
 
 bool CSaxSsmlHandler::VoiceStart(const XmlAttributes &atts, uint32_t t, uint32_t u) {
     bool given = false;
     if (ReadVoiceWishes(atts, false, &given) && !Resolve(t)) return false;
-    return Item(t, u, INSERT_VOICE, 0);
+    return Item(t, u, INSERT_VOICE, INSERT_START);
 }
 
 bool CSaxSsmlHandler::StartStep(int32_t code, const XmlAttributes &atts, uint32_t t, uint32_t u) {
@@ -136,15 +136,15 @@ bool CSaxSsmlHandler::StartStep(int32_t code, const XmlAttributes &atts, uint32_
         const char *lang = Required(atts, "xml:lang", element);
         if (!lang) return false;
         Top().language = LanguageValueByTag(catalogue_, lang);
-        return StartFirstSegment(t) && Item(t, u, INSERT_SPEAK, 0);
+        return StartFirstSegment(t) && Item(t, u, INSERT_SPEAK, INSERT_START);
     }
-    case kLexicon: return Required(atts, "uri", element) && Item(t, u, INSERT_LEXICON, 0);
+    case kLexicon: return Required(atts, "uri", element) && Item(t, u, INSERT_LEXICON, INSERT_START);
     case kMeta:
         if (!atts.Value("name") && !atts.Value("http-equiv")) {
             LoggedError("Either a name http-equiv is required in <meta>");
             return false;
         }
-        return Required(atts, "content", element) && Item(t, u, INSERT_META, 0);
+        return Required(atts, "content", element) && Item(t, u, INSERT_META, INSERT_START);
     case kMetadata: return Item(t, u, INSERT_METADATA, 0);
     case kP:
     case kS: {
@@ -152,7 +152,7 @@ bool CSaxSsmlHandler::StartStep(int32_t code, const XmlAttributes &atts, uint32_
             Top().language = LanguageValueByTag(catalogue_, lang);
             if (!Resolve(t)) return false;
         }
-        return Item(t, u, code == kP ? INSERT_PARAGRAPH : INSERT_SENTENCE, 0);
+        return Item(t, u, code == kP ? INSERT_PARAGRAPH : INSERT_SENTENCE, INSERT_START);
     }
     case kSayAs: {
         const char *interpretAs = Required(atts, "interpret-as", element);
@@ -165,14 +165,16 @@ bool CSaxSsmlHandler::StartStep(int32_t code, const XmlAttributes &atts, uint32_
         LookupWord(kAlphabetWords, atts.Value("alphabet"), &alphabet);
         return ItemWithArgument(t, u, INSERT_PHONEME, static_cast<uint32_t>(alphabet), atts, "ph");
     }
-    case kSub: return Required(atts, "alias", element) && ItemWithArgument(t, u, INSERT_SUB, 0, atts, "alias");
+    case kSub:
+        return Required(atts, "alias", element) && ItemWithArgument(t, u, INSERT_SUB, INSERT_START, atts, "alias");
     case kVoice: return VoiceStart(atts, t, u);
     case kEmphasis: return EmphasisStart(atts, t, u);
     case kBreak: return Item(t, u, INSERT_PAUSE, BreakPause(atts, kSsmlStrengthWords, false));
     case kProsody: return ProsodyStart(ReadProsody(atts, kSsmlProsody), t, u);
-    case kAudio: return Required(atts, "src", element) && ItemWithArgument(t, u, INSERT_AUDIO, 0, atts, "src");
+    case kAudio:
+        return Required(atts, "src", element) && ItemWithArgument(t, u, INSERT_AUDIO, INSERT_START, atts, "src");
     case kMark: return Required(atts, "name", element) && ItemWithArgument(t, u, INSERT_MARK, 0, atts, "name");
-    case kDesc: return Item(t, u, INSERT_SKIP, 0);
+    case kDesc: return Item(t, u, INSERT_SKIP, SKIP_CONTENT);
     default: return false;
     }
 }
@@ -181,22 +183,22 @@ bool CSaxSsmlHandler::EndStep(int32_t code, uint32_t t, uint32_t u) {
     // End items appended only when the end tag has text of its own.
     switch (code) {
     case kSpeak: return SpeakEnd(t, u);
-    case kLexicon: return EndItem(t, u, INSERT_LEXICON, 1);
-    case kMeta: return EndItem(t, u, INSERT_META, 1);
+    case kLexicon: return EndItem(t, u, INSERT_LEXICON, INSERT_END);
+    case kMeta: return EndItem(t, u, INSERT_META, INSERT_END);
     case kMetadata: return EndItem(t, u, INSERT_METADATA, 0);
     case kP:
-    case kS: return EndItem(t, u, code == kP ? INSERT_PARAGRAPH : INSERT_SENTENCE, 1) && Resolve(u);
-    case kSayAs: return EndItem(t, u, INSERT_SAYAS, 100);
-    case kPhoneme: return EndItem(t, u, INSERT_PHONEME, 3);
-    case kSub: return EndItem(t, u, INSERT_SUB, 1);
-    case kVoice: return EndItem(t, u, INSERT_VOICE, 1) && Resolve(u);
-    case kEmphasis: return EndItem(t, u, INSERT_EMPHASIS, 10);
+    case kS: return EndItem(t, u, code == kP ? INSERT_PARAGRAPH : INSERT_SENTENCE, INSERT_END) && Resolve(u);
+    case kSayAs: return EndItem(t, u, INSERT_SAYAS, SAYAS_NONE);
+    case kPhoneme: return EndItem(t, u, INSERT_PHONEME, INSERT_PHONEME_CONTENT);
+    case kSub: return EndItem(t, u, INSERT_SUB, INSERT_END);
+    case kVoice: return EndItem(t, u, INSERT_VOICE, INSERT_END) && Resolve(u);
+    case kEmphasis: return EndItem(t, u, INSERT_EMPHASIS, INSERT_EMPHASIS_END);
     case kBreak: return EndItem(t, u, INSERT_PAUSE, 0);
     // The last four append their item in every case.
     case kProsody: return ProsodyEnd(t, u, true, nullptr);
-    case kAudio: return Item(t, u, INSERT_AUDIO, 1);
-    case kMark: return Item(t, u, INSERT_SKIP, 1);
-    case kDesc: return Item(t, u, INSERT_SKIP, 1);
+    case kAudio: return Item(t, u, INSERT_AUDIO, INSERT_END);
+    case kMark: return Item(t, u, INSERT_SKIP, SKIP_MARKUP);
+    case kDesc: return Item(t, u, INSERT_SKIP, SKIP_MARKUP);
     default: return true;
     }
 }

@@ -63,7 +63,6 @@ constexpr uint32_t kDocumentChildren = B(kSpeak);
 constexpr ProsodyWords kTesselProsody = {kTesselPitchWords, kTesselRateWords, kTesselVolumeWords, true};
 
 constexpr uint32_t kDefaultBackAudioVolume = 50, kMaxBackAudioVolume = 100;
-constexpr uint32_t kBackAudioRepeat = 1000, kBackAudioEnd = 2000;
 
 const ElementRule *FindElement(const char *name) { return FindElementRule(kTesselElements, name); }
 
@@ -103,8 +102,8 @@ bool CSaxTesselHandler::startElement(const char *qname, const XmlAttributes &att
 bool CSaxTesselHandler::characters(uint32_t a, uint32_t b) {
     if (!SkipGapTo(a, b)) return false;
     switch (Top().code) {
-    case kPhoneme: return Item(a, b, INSERT_PHONEME, 3);
-    case kDesc: return Item(a, b, INSERT_SKIP, 0);
+    case kPhoneme: return Item(a, b, INSERT_PHONEME, INSERT_PHONEME_CONTENT);
+    case kDesc: return Item(a, b, INSERT_SKIP, SKIP_CONTENT);
     default: return true;
     }
 }
@@ -126,7 +125,7 @@ bool CSaxTesselHandler::StartStep(int32_t code, const XmlAttributes &atts, uint3
         // A speak inside the document is read as a marker only: the list
         // already has its first segment.
         if (!HasSegments() && !StartFirstSegment(t)) return false;
-        return Item(t, u, INSERT_SPEAK, 0);
+        return Item(t, u, INSERT_SPEAK, INSERT_START);
     }
     case kP:
     case kS:
@@ -137,7 +136,7 @@ bool CSaxTesselHandler::StartStep(int32_t code, const XmlAttributes &atts, uint3
             if (!Resolve(t)) return false;
         }
         const bool paragraph = code == kP || code == kParagraph;
-        return Item(t, u, paragraph ? INSERT_PARAGRAPH : INSERT_SENTENCE, 0);
+        return Item(t, u, paragraph ? INSERT_PARAGRAPH : INSERT_SENTENCE, INSERT_START);
     }
     case kSayAs:
     case kSayAsShort: {
@@ -160,20 +159,20 @@ bool CSaxTesselHandler::StartStep(int32_t code, const XmlAttributes &atts, uint3
         Expected(atts, "ph", element);
         return ItemWithArgument(t, u, INSERT_PHONEME, static_cast<uint32_t>(alphabet), atts, "ph");
     }
-    case kSub: Expected(atts, "alias", element); return ItemWithArgument(t, u, INSERT_SUB, 0, atts, "alias");
+    case kSub: Expected(atts, "alias", element); return ItemWithArgument(t, u, INSERT_SUB, INSERT_START, atts, "alias");
     case kVoice: {
         bool given = false;
         const bool resolve = ReadVoiceWishes(atts, true, &given);
         if (!given) AddError({"Required attribute in <", element, ">"});
         if (resolve && !Resolve(t)) return false;
-        return Item(t, u, INSERT_VOICE, 0);
+        return Item(t, u, INSERT_VOICE, INSERT_START);
     }
     case kEmphasis: return EmphasisStart(atts, t, u);
     case kBreak: return Item(t, u, INSERT_PAUSE, BreakPause(atts, kTesselStrengthWords, true));
     case kProsody: return ProsodyStart(ReadProsody(atts, kTesselProsody), t, u);
-    case kAudio: Expected(atts, "src", element); return ItemWithArgument(t, u, INSERT_AUDIO, 0, atts, "src");
+    case kAudio: Expected(atts, "src", element); return ItemWithArgument(t, u, INSERT_AUDIO, INSERT_START, atts, "src");
     case kMark: Expected(atts, "name", element); return ItemWithArgument(t, u, INSERT_MARK, 0, atts, "name");
-    case kDesc: return Item(t, u, INSERT_SKIP, 0);
+    case kDesc: return Item(t, u, INSERT_SKIP, SKIP_CONTENT);
     case kDomain: {
         if (const char *name = Expected(atts, "name", element)) {
             const int32_t domain = DomainValueByEnglishName(catalogue_, name);
@@ -182,21 +181,21 @@ bool CSaxTesselHandler::StartStep(int32_t code, const XmlAttributes &atts, uint3
                 if (!Resolve(t)) return false;
             }
         }
-        return Item(t, u, INSERT_DOMAIN, 0);
+        return Item(t, u, INSERT_DOMAIN, INSERT_START);
     }
     case kPunctuation: return Item(t, u, INSERT_PUNC, EqualsIgnoreCase(atts.Value("speak_out"), "yes") ? 1 : 0);
     case kBackAudio: {
-        const uint32_t repeat = EqualsIgnoreCase(atts.Value("repeat"), "no") ? 0 : kBackAudioRepeat;
+        const uint32_t repeat = EqualsIgnoreCase(atts.Value("repeat"), "no") ? 0 : INSERT_BACKAUDIO_REPEAT;
         uint64_t volume = kDefaultBackAudioVolume;
         const char *rest = nullptr;
         if (LeadingNumber(atts.Value("volume"), &volume, &rest) && volume > kMaxBackAudioVolume)
             volume = kMaxBackAudioVolume;
         return ItemWithArgument(t, u, INSERT_BACKAUDIO, repeat + static_cast<uint32_t>(volume), atts, "src");
     }
-    case kPhrase: return Item(t, u, INSERT_PHRASE, 0);
-    case kWord: return Item(t, u, INSERT_WORD, 0);
+    case kPhrase: return Item(t, u, INSERT_PHRASE, INSERT_START);
+    case kWord: return Item(t, u, INSERT_WORD, INSERT_START);
     default:  // lexicon, meta, metadata and unknown elements
-        return Item(t, u, INSERT_UNKNOWN, 0);
+        return Item(t, u, INSERT_UNKNOWN, INSERT_START);
     }
 }
 
@@ -205,27 +204,27 @@ bool CSaxTesselHandler::EndStep(int32_t code, uint32_t t, uint32_t u) {
     switch (code) {
     case kSpeak: return SpeakEnd(t, u);
     case kP:
-    case kParagraph: return EndItem(t, u, INSERT_PARAGRAPH, 1) && Resolve(u);
+    case kParagraph: return EndItem(t, u, INSERT_PARAGRAPH, INSERT_END) && Resolve(u);
     case kS:
-    case kSentence: return EndItem(t, u, INSERT_SENTENCE, 1) && Resolve(u);
+    case kSentence: return EndItem(t, u, INSERT_SENTENCE, INSERT_END) && Resolve(u);
     case kSayAs:
-    case kSayAsShort: return EndItem(t, u, INSERT_SAYAS, 100);
-    case kPhoneme: return EndItem(t, u, INSERT_PHONEME, 3);
-    case kSub: return EndItem(t, u, INSERT_SUB, 1);
-    case kVoice: return EndItem(t, u, INSERT_VOICE, 1) && Resolve(u);
-    case kEmphasis: return EndItem(t, u, INSERT_EMPHASIS, 10);
+    case kSayAsShort: return EndItem(t, u, INSERT_SAYAS, SAYAS_NONE);
+    case kPhoneme: return EndItem(t, u, INSERT_PHONEME, INSERT_PHONEME_CONTENT);
+    case kSub: return EndItem(t, u, INSERT_SUB, INSERT_END);
+    case kVoice: return EndItem(t, u, INSERT_VOICE, INSERT_END) && Resolve(u);
+    case kEmphasis: return EndItem(t, u, INSERT_EMPHASIS, INSERT_EMPHASIS_END);
     case kBreak: return EndItem(t, u, INSERT_PAUSE, 0);
-    case kProsody: return ProsodyEnd(t, u, false, nullptr) && EndItem(t, u, INSERT_SKIP, 0);
-    case kAudio: return EndItem(t, u, INSERT_AUDIO, 1);
+    case kProsody: return ProsodyEnd(t, u, false, nullptr) && EndItem(t, u, INSERT_SKIP, SKIP_CONTENT);
+    case kAudio: return EndItem(t, u, INSERT_AUDIO, INSERT_END);
     case kMark:
-    case kDesc: return EndItem(t, u, INSERT_SKIP, 1);
-    case kDomain: return EndItem(t, u, INSERT_DOMAIN, 1) && Resolve(u);
+    case kDesc: return EndItem(t, u, INSERT_SKIP, SKIP_MARKUP);
+    case kDomain: return EndItem(t, u, INSERT_DOMAIN, INSERT_END) && Resolve(u);
     case kPunctuation: return EndItem(t, u, INSERT_PUNC, static_cast<uint32_t>(working_.nPuncMode));
-    case kBackAudio: return EndItem(t, u, INSERT_BACKAUDIO, kBackAudioEnd);
-    case kPhrase: return EndItem(t, u, INSERT_PHRASE, 1);
-    case kWord: return EndItem(t, u, INSERT_WORD, 1);
+    case kBackAudio: return EndItem(t, u, INSERT_BACKAUDIO, INSERT_BACKAUDIO_END);
+    case kPhrase: return EndItem(t, u, INSERT_PHRASE, INSERT_END);
+    case kWord: return EndItem(t, u, INSERT_WORD, INSERT_END);
     default:  // lexicon, meta, metadata and unknown elements
-        return EndItem(t, u, INSERT_UNKNOWN, 1);
+        return EndItem(t, u, INSERT_UNKNOWN, INSERT_END);
     }
 }
 
