@@ -111,7 +111,7 @@ void Stream(const std::string &bytes, uint32_t capacity) {
         uint32_t got = capacity;
         int32_t records = 8;
         uint32_t pos = 0;
-        const int32_t rc = ServiceGetData(&sock, audio.data(), &got, &pos, info, &records);
+        const int32_t rc = ReadBlockReply(&sock, audio.data(), &got, &pos, info, &records);
         FUZZ_CHECK(got <= capacity);
         FUZZ_CHECK(records >= 0 && records <= 8);
         FUZZ_CHECK(sock.Capacity() <= static_cast<int32_t>(MaxDataReplyLen(capacity)) || sock.Capacity() == 1024);

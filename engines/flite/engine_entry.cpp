@@ -75,7 +75,7 @@ int32_t TTSENGINE_SessionGetData(uintptr_t hSession, void *pBuf, uint32_t *pdwLe
                                  uint32_t *pdwTextPos, InsertInfo *pInfo, int32_t *pnInfo) {
     if (!hSession || !pBuf || !pdwLen || !pdwTextPos) return ERR_INVALIDPARAM;
     auto *session = reinterpret_cast<vela_flite::EngineSession *>(hSession);
-    return session->GetData(pBuf, pdwLen, nReserveLen, pdwTextPos, pInfo, pnInfo);
+    return session->NextBlock(pBuf, pdwLen, nReserveLen, pdwTextPos, pInfo, pnInfo);
 }
 
 int32_t TTSENGINE_SessionStop(uintptr_t hSession) {

@@ -286,8 +286,8 @@ void EngineSession::RunStep(const Step &step) {
     }
 }
 
-int32_t EngineSession::GetData(void *buf, uint32_t *len, uint32_t reserve, uint32_t *textPos, InsertInfo *info,
-                               int32_t *nInfo) {
+int32_t EngineSession::NextBlock(void *buf, uint32_t *len, uint32_t reserve, uint32_t *textPos, InsertInfo *info,
+                                 int32_t *nInfo) {
     const uint32_t size = *len;
     const bool takesRecords = info && nInfo && *nInfo > 0;
     const int32_t capacity = takesRecords ? *nInfo : 0;

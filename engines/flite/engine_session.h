@@ -2,7 +2,7 @@
 // A producer thread of the session runs the plan's clauses through Flite,
 // which streams each clause's audio as it is made; sessions synthesise in
 // parallel, since Flite needs no lock once its voices are registered. The
-// caller's thread, in GetData, scales the volume, resamples voices that do
+// caller's thread, in NextBlock, scales the volume, resamples voices that do
 // not speak at 16 kHz, mixes in background audio, places the records and
 // hands out blocks, so the first block leaves with Flite's first buffer.
 #pragma once
@@ -37,7 +37,7 @@ public:
     bool Start();
     // TTSENGINE_SessionGetData's work: ERR_MORETEXT with a block (possibly
     // empty) or ERR_NONE at the end of the segment.
-    int32_t GetData(void *buf, uint32_t *len, uint32_t reserve, uint32_t *textPos, InsertInfo *info, int32_t *nInfo);
+    int32_t NextBlock(void *buf, uint32_t *len, uint32_t reserve, uint32_t *textPos, InsertInfo *info, int32_t *nInfo);
 
 private:
     // What the producer hands over, in order.
@@ -72,7 +72,7 @@ private:
     void OnWords(std::vector<Word> words, int rate) override;
     bool OnAudio(const int16_t *samples, size_t count, int rate) override;
 
-    // Consumer side (the caller of GetData).
+    // Consumer side (the caller of NextBlock).
     bool TakeEvents(size_t want);
     void Handle(Event &e);
     void RunStep(const Step &step);

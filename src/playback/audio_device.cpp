@@ -18,7 +18,7 @@ void DeviceDone(void *context, WaveHeader *header) {
     auto *r = static_cast<PlayRecord *>(context);
     for (PlayBuffer &b : r->buffers)
         if (&b.header == header) b.done.store(true);
-    LogMessage(3, "Post Quit Message\n");
+    LogMessage(kLogDetail, "Post Quit Message\n");
     if (MessageQueue *q = r->queue.get()) q->Wake();
 }
 
@@ -42,7 +42,7 @@ std::shared_ptr<WaveOut> OpenPlayDevice(PlayRecord &r, int32_t nBits, int32_t nR
     const std::string name = AudioDeviceName(r.uDeviceID.load());
     std::string error;
     std::shared_ptr<WaveOut> dev = OpenWaveOut(name, format, DeviceDone, &r, &error);
-    if (!dev) LogMessage(1, "OpenDevice: %s\n", error.c_str());
+    if (!dev) LogMessage(kLogError, "OpenDevice: %s\n", error.c_str());
     return dev;
 }
 

@@ -22,7 +22,7 @@ bool Active(int32_t status) { return status == PLAYSTATUS_PLAYING || status == P
 
 PlayRecordPtr FindOrLog(uint32_t hPlay, const char *call) {
     PlayRecordPtr r = Players().Find(hPlay);
-    if (!r) LogMessage(1, "%s Invalid play handle : %x\n", call, hPlay);
+    if (!r) LogMessage(kLogError, "%s Invalid play handle : %x\n", call, hPlay);
     return r;
 }
 
@@ -305,10 +305,10 @@ int32_t PlayerStatus(uint32_t hPlay) {
 }
 
 int32_t PlayerDestroy(uint32_t hPlay) {
-    if (PlayerStop(hPlay) != ERR_NONE) LogMessage(1, "_Vela_PlayDestroy _Vela_PlayStop failed!\n");
+    if (PlayerStop(hPlay) != ERR_NONE) LogMessage(kLogError, "_Vela_PlayDestroy _Vela_PlayStop failed!\n");
     PlayRecordPtr r = Players().Find(hPlay);
     if (!r) {
-        LogMessage(1, "_Vela_PlayDestroy Invalid play handle : %x\n", hPlay);
+        LogMessage(kLogError, "_Vela_PlayDestroy Invalid play handle : %x\n", hPlay);
         return ERR_INVALIDPLAYHANDLE;
     }
     // No playback starts any more; one that started after the stop above is

@@ -107,14 +107,14 @@ int32_t PlayToDevice(PlayRecord &r) {
         // The pull overwrites this buffer pair's insert information.
         ForgetInsertInfo(r.buffers[index]);
         rc = PlaySessionPull(sid, index, &data, &len, &info, &count);
-        LogMessage(3, "After SessionGetData index(%d) dwDataLen(%d) nInsertInfo(%d):%d \n", index,
+        LogMessage(kLogDetail, "After SessionGetData index(%d) dwDataLen(%d) nInsertInfo(%d):%d \n", index,
                    static_cast<int>(len), count, rc);
         if (rc == ERR_MORETEXT) {
             PlayBuffer &b = r.buffers[index];
             b.done.store(false);
             b.header = WaveHeader{static_cast<const uint8_t *>(data), len};
             if (!dev->Write(&b.header)) {
-                LogMessage(1, "Failed to play to device.\n");
+                LogMessage(kLogError, "Failed to play to device.\n");
                 // 16 would read as "more text": the device's failure is told.
                 rc = ERR_OPENDEVICE;
                 break;
@@ -140,14 +140,14 @@ int32_t PlayToDevice(PlayRecord &r) {
         if (read != lastRead) {
             if (lastRead != 0) {
                 const Sent s = Notify(r, NOTIFY_SENTEND, lastRead);
-                if (s == Sent::kRefused) LogMessage(1, "NOTIFY_SENDEND failed. dwLastBytes: %d\n", lastRead);
+                if (s == Sent::kRefused) LogMessage(kLogError, "NOTIFY_SENDEND failed. dwLastBytes: %d\n", lastRead);
                 if (s != Sent::kGoOn) {
                     rc = ERR_ABORTED;
                     break;
                 }
             }
             const Sent s = Notify(r, NOTIFY_SENTBEGIN, read);
-            if (s == Sent::kRefused) LogMessage(1, "NOTIFY_SENTBEGIN failed. dwBytes: %d\n", read);
+            if (s == Sent::kRefused) LogMessage(kLogError, "NOTIFY_SENTBEGIN failed. dwBytes: %d\n", read);
             if (s != Sent::kGoOn) {
                 rc = ERR_ABORTED;
                 break;
@@ -172,9 +172,9 @@ int32_t PlayToDevice(PlayRecord &r) {
         index = 1 - index;
     }
 
-    LogMessage(3, "PlayToDevice Thread break\n");
+    LogMessage(kLogDetail, "PlayToDevice Thread break\n");
     ProcessInsertInfo(index, r);
-    LogMessage(3, "PlayToDevice break ProcessInsertInfo\n");
+    LogMessage(kLogDetail, "PlayToDevice break ProcessInsertInfo\n");
     KillInsertInfoTimer(r);
 
     // Reset cuts off what is still queued; after it the device touches no
@@ -199,7 +199,7 @@ int32_t PlayToDevice(PlayRecord &r) {
         r.status.store(PLAYSTATUS_IDLE);
         r.phase = PlayPhase::kEnding;
     }
-    LogMessage(3, "PlayToDevice Thread End\n");
+    LogMessage(kLogDetail, "PlayToDevice Thread End\n");
     if (sawQuit) r.queue->Post(VelaMsg{0, VELA_WM_QUIT, 0, 0});
     return rc;
 }

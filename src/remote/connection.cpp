@@ -73,7 +73,7 @@ uint32_t IdleMinutesOf(int16_t nIdleTime) {
 void LogSocketException(const CBlockingSocketException &e) {
     char text[256];
     e.GetErrorMessage(text, sizeof text);
-    LogMessage(1, "Socket Error: %s\n", text);
+    LogMessage(kLogError, "Socket Error: %s\n", text);
 }
 
 int32_t RemoteConnect(RemoteConnection &slot, const RemoteServer &server, int32_t nTryTimes) {
@@ -83,7 +83,7 @@ int32_t RemoteConnect(RemoteConnection &slot, const RemoteServer &server, int32_
     sock->SetCancelFlag(server.pCancel);
     sockaddr_in addr{};
     const bool addressOk = MakeServerAddress(server.szHost, server.nPort, &addr);
-    LogMessage(2, "ipaddr:port=%s:%d\n", server.szHost, server.nPort);
+    LogMessage(kLogTrace, "ipaddr:port=%s:%d\n", server.szHost, server.nPort);
     if (!addressOk) return ERR_CONNECT;
 
     const int32_t rc = ConnectWithRetries(*sock, addr, nTryTimes, server.pCancel);

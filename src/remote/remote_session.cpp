@@ -112,7 +112,7 @@ int32_t ReceiveBlock(RemoteSession &remote, const RemoteRequest &request, uint32
                      uint32_t *pdwLen, InsertInfo *pInfo, int32_t *pnInfo) {
     const uint32_t capacity = *pdwLen;
     const int32_t infoCapacity = pnInfo ? *pnInfo : 0;
-    const int32_t rc = ServiceGetData(remote.pRemoteConn.get(), pBuf, pdwLen, pdwTextPos, pInfo, pnInfo);
+    const int32_t rc = ReadBlockReply(remote.pRemoteConn.get(), pBuf, pdwLen, pdwTextPos, pInfo, pnInfo);
     if (!ShouldReconnect(remote, request, rc)) return rc;
     // The server starts the text again from its beginning.
     if (Reconnect(remote, request) != ERR_NONE || ConfigExchange(remote, request) != ERR_NONE ||
@@ -120,10 +120,10 @@ int32_t ReceiveBlock(RemoteSession &remote, const RemoteRequest &request, uint32
         return rc;
     *pdwLen = capacity;
     if (pnInfo) *pnInfo = infoCapacity;
-    return ServiceGetData(remote.pRemoteConn.get(), pBuf, pdwLen, pdwTextPos, pInfo, pnInfo);
+    return ReadBlockReply(remote.pRemoteConn.get(), pBuf, pdwLen, pdwTextPos, pInfo, pnInfo);
 }
 
-int32_t ServiceGetData(COSBlockingSocket *sock, void *pBuf, uint32_t *pdwLen, uint32_t *pdwReadPos, InsertInfo *pInfo,
+int32_t ReadBlockReply(COSBlockingSocket *sock, void *pBuf, uint32_t *pdwLen, uint32_t *pdwReadPos, InsertInfo *pInfo,
                        int32_t *pnInfo) {
     // Nothing is reported delivered unless a block arrives.
     const uint32_t capacity = *pdwLen;
@@ -134,56 +134,57 @@ int32_t ServiceGetData(COSBlockingSocket *sock, void *pBuf, uint32_t *pdwLen, ui
     try {
         reply.assign(1024, 0);
     } catch (const std::bad_alloc &) {
-        LogMessage(1, "ServiceGetData Error: buffer allocation error!\n");
+        LogMessage(kLogError, "ServiceGetData Error: buffer allocation error!\n");
         return ERR_MEMORY;
     }
     if (!sock) return ERR_RECEIVE;
     const int32_t got = sock->VelaRecvHdr(reinterpret_cast<char *>(reply.data()), VELA_HEADERLEN, VELA_HEADERLEN);
     if (got != VELA_HEADERLEN) {
-        LogMessage(1, "ServiceGetData Error: VelaRecvHdr nLen(%d) != VELA_HEADERLEN .\n", got);
+        LogMessage(kLogError, "ServiceGetData Error: VelaRecvHdr nLen(%d) != VELA_HEADERLEN .\n", got);
         return ERR_RECEIVE;
     }
     const PacketHeader h = ParseHeader(reply.data());
-    LogMessage(2, "ServiceGetData: RecvHdr: nLen=%d .\n", got);
+    LogMessage(kLogTrace, "ServiceGetData: RecvHdr: nLen=%d .\n", got);
     if (h.m_dwID != Vela_ID || h.m_dwLen < static_cast<uint32_t>(VELA_HEADERLEN)) {
-        LogMessage(1, "ServiceGetData Error: nLen <= 0 || pPack->m_dwID != Vela_ID .\n");
+        LogMessage(kLogError, "ServiceGetData Error: nLen <= 0 || pPack->m_dwID != Vela_ID .\n");
         return ERR_RECEIVE;
     }
     const uint32_t maxLen = MaxDataReplyLen(capacity);
     if (h.m_dwLen > maxLen) {
-        LogMessage(1, "ServiceGetData Error: m_dwLen(%u) is more than a block can carry (%u) .\n", h.m_dwLen, maxLen);
+        LogMessage(kLogError, "ServiceGetData Error: m_dwLen(%u) is more than a block can carry (%u) .\n", h.m_dwLen,
+                   maxLen);
         return ERR_RECEIVE;
     }
     if (h.m_dwLen > reply.size()) {
         try {
             reply.resize(h.m_dwLen);
         } catch (const std::bad_alloc &) {
-            LogMessage(1, "ServiceGetData Error: buffer reallocation error!\n");
+            LogMessage(kLogError, "ServiceGetData Error: buffer reallocation error!\n");
             return ERR_MEMORY;
         }
     }
     const int32_t body = static_cast<int32_t>(h.m_dwLen) - VELA_HEADERLEN;
     const int32_t bodyGot = sock->VelaRecvBody(reinterpret_cast<char *>(reply.data()) + VELA_HEADERLEN, body);
-    LogMessage(2, "ServiceGetData: pSocket->VelaRecvBody return nLen=%d .\n", bodyGot);
+    LogMessage(kLogTrace, "ServiceGetData: pSocket->VelaRecvBody return nLen=%d .\n", bodyGot);
     if (bodyGot != body) {
-        LogMessage(1, "ServiceGetData: VelaRecvHdr nLen!= (int)(pPack->m_dwLen - VELA_HEADERLEN) .\n");
+        LogMessage(kLogError, "ServiceGetData: VelaRecvHdr nLen!= (int)(pPack->m_dwLen - VELA_HEADERLEN) .\n");
         return ERR_RECEIVE;
     }
     if (h.m_dwCommand == RSP_SHUTDOWN) {
-        LogMessage(1, "ServicegetData: Return code is ERR_SERVERSHUTDOWN\n");
+        LogMessage(kLogError, "ServicegetData: Return code is ERR_SERVERSHUTDOWN\n");
         return ERR_SERVERSHUTDOWN;
     }
     if (h.m_dwCommand == RSP_OUTOFTIME) {
-        LogMessage(1, "ServicegetData: Return code is ERR_OUTOFTIME\n");
+        LogMessage(kLogError, "ServicegetData: Return code is ERR_OUTOFTIME\n");
         return ERR_OUTOFTIME;
     }
     DataBlock block;
     if (h.m_dwCommand != RSP_DATA) {
-        LogMessage(1, "Unknown command. return ERR_RECEIVE\n");
+        LogMessage(kLogError, "Unknown command. return ERR_RECEIVE\n");
         return ERR_RECEIVE;
     }
     if (!ParseDataBlock(reply.data(), h.m_dwLen, &block)) {
-        LogMessage(1, "ServiceGetData Error: RSP_DATA audio or records reach past m_dwLen(%u) .\n", h.m_dwLen);
+        LogMessage(kLogError, "ServiceGetData Error: RSP_DATA audio or records reach past m_dwLen(%u) .\n", h.m_dwLen);
         return ERR_RECEIVE;
     }
     if (block.dwAudioLen > 0) {
@@ -192,17 +193,17 @@ int32_t ServiceGetData(COSBlockingSocket *sock, void *pBuf, uint32_t *pdwLen, ui
         if (pInfo && pnInfo) *pnInfo = infoCapacity;
         DeliverDataBlock(block, pBuf, pdwLen, pInfo, pnInfo);
         if (pdwReadPos) *pdwReadPos = block.dwReadPos;
-        LogMessage(2, "ServicegetData: Return code is ERR_MORETEXT\n");
+        LogMessage(kLogTrace, "ServicegetData: Return code is ERR_MORETEXT\n");
         return ERR_MORETEXT;
     }
     const int32_t rc = EndBlockResult(block.dwCode);
     if (rc == ERR_NONE) {
-        LogMessage(3, "ServicegetData: Return code is ERR_NONE\n");
+        LogMessage(kLogDetail, "ServicegetData: Return code is ERR_NONE\n");
     } else if ((block.dwCode & 0xFFFF0000u) == SRV_LIBERROR) {
-        LogMessage(1, "ServicegetData: Return code is 0x%x, after masked is 0x%x\n", block.dwCode,
+        LogMessage(kLogError, "ServicegetData: Return code is 0x%x, after masked is 0x%x\n", block.dwCode,
                    block.dwCode & 0xFFFFu);
     } else {
-        LogMessage(1, "ServicegetData: Return code is 0x%x, then return ERR_SYNTEXT\n", block.dwCode);
+        LogMessage(kLogError, "ServicegetData: Return code is 0x%x, then return ERR_SYNTEXT\n", block.dwCode);
     }
     return rc;
 }

@@ -30,7 +30,7 @@ int32_t ReceiveBlock(RemoteSession &remote, const RemoteRequest &request, uint32
 // Reads one block reply. The reply may be at most 36 bytes, the caller's
 // audio capacity and the largest insert-info array long; a longer one is
 // refused with ERR_RECEIVE before anything is allocated for it.
-int32_t ServiceGetData(COSBlockingSocket *sock, void *pBuf, uint32_t *pdwLen, uint32_t *pdwReadPos, InsertInfo *pInfo,
+int32_t ReadBlockReply(COSBlockingSocket *sock, void *pBuf, uint32_t *pdwLen, uint32_t *pdwReadPos, InsertInfo *pInfo,
                        int32_t *pnInfo);
 
 // The longest RSP_DATA accepted for an audio capacity.

@@ -59,8 +59,8 @@ int32_t FinishSegment(VELASESSION *s, TextSegment *seg, const EngineEntry &engin
 
 }  // namespace
 
-int32_t GetData(VELASESSION *s, int32_t nBufIndex, void **ppVoiceData, uint32_t *pdwLen, int32_t nReserveLen,
-                InsertInfo **ppInsertInfo, int32_t *pnInsertInfo) {
+int32_t DriverStep(VELASESSION *s, int32_t nBufIndex, void **ppVoiceData, uint32_t *pdwLen, int32_t nReserveLen,
+                   InsertInfo **ppInsertInfo, int32_t *pnInsertInfo) {
     if (s->bRemoteSession) return RemoteStep(s, nBufIndex, ppVoiceData, pdwLen, ppInsertInfo, pnInsertInfo);
 
     LogMessage(kLogTrace, "Now g_bRemote = %d. Use Local Engine.\n", 0);

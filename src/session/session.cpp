@@ -188,7 +188,7 @@ int32_t SessionGetData(VELASESSION *s, int32_t nBufIndex, void **ppVoiceData, ui
 int32_t GetDataComm(VELASESSION *s, int32_t nBufIndex, void **ppVoiceData, uint32_t *pdwLen, int32_t nReserveLen,
                     InsertInfo **ppInsertInfo, int32_t *pnInsertInfo) {
     for (;;) {
-        const int32_t rc = GetData(s, nBufIndex, ppVoiceData, pdwLen, nReserveLen, ppInsertInfo, pnInsertInfo);
+        const int32_t rc = DriverStep(s, nBufIndex, ppVoiceData, pdwLen, nReserveLen, ppInsertInfo, pnInsertInfo);
         s->readPosition.store(s->dwReadBase + s->dwReadCur);
         if (rc != ERR_MORETEXT || *pdwLen != 0) return rc;
     }

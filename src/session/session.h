@@ -153,8 +153,8 @@ int32_t GetDataComm(VELASESSION *s, int32_t nBufIndex, void **ppVoiceData, uint3
 
 // One driver step (driver.cpp): the next block, a segment change (16 with
 // length 0), the end (0), or an error.
-int32_t GetData(VELASESSION *s, int32_t nBufIndex, void **ppVoiceData, uint32_t *pdwLen, int32_t nReserveLen,
-                InsertInfo **ppInsertInfo, int32_t *pnInsertInfo);
+int32_t DriverStep(VELASESSION *s, int32_t nBufIndex, void **ppVoiceData, uint32_t *pdwLen, int32_t nReserveLen,
+                   InsertInfo **ppInsertInfo, int32_t *pnInsertInfo);
 
 // Ends a session (see Lifetime above): 0, 14 for a dead id or one another
 // stop already took, 8 when the calling thread holds the session itself;

@@ -58,7 +58,7 @@ CSaxSsmlHandler::CSaxSsmlHandler(const VelaConfig &config) : MarkupHandler(confi
 
 void CSaxSsmlHandler::LoggedError(const std::string &message) {
     AddError({message.c_str()});
-    LogMessage(1, "%s\n", message.c_str());
+    LogMessage(kLogError, "%s\n", message.c_str());
 }
 
 const char *CSaxSsmlHandler::Required(const XmlAttributes &atts, const char *attribute, const char *element) {
@@ -130,7 +130,7 @@ bool CSaxSsmlHandler::StartStep(int32_t code, const XmlAttributes &atts, uint32_
         if (!version) return false;
         if (!EqualsIgnoreCase(version, "1.0")) {
             AddError({"Unsupported SSML version"});
-            LogMessage(1, "Unsupported SSML version=\"%s\"\n", version);
+            LogMessage(kLogError, "Unsupported SSML version=\"%s\"\n", version);
             return false;
         }
         const char *lang = Required(atts, "xml:lang", element);
