@@ -329,7 +329,136 @@ int32_t SpeakToStdout(const std::string &text, const Request &r, VelaConfig *con
     return rc;
 }
 
-int Speak(int argc, char **argv) {
+// The text, as the library reads it, and what the summary and the error
+// messages say about it.
+struct Speech {
+    std::string text;         // followed by four zero bytes
+    size_t textBytes = 0;     // without them
+    std::string voices;       // the summary's voice text
+    std::string markupError;  // where the markup is not well formed
+};
+
+int Stopped(const std::string &kept) {
+    Report("speak: stopped by " + SignalName(StopSignal()) + (kept.empty() ? "" : "; " + kept));
+    return StopStatus();
+}
+
+// The text of the command line or the input, checked against its code page;
+// false after a message.
+bool ReadSpeechText(const ParsedArgs &args, const Request &r, Speech *sp, std::string *utf8) {
+    if (!ReadText(args, &sp->text)) return false;
+    size_t bad = 0;
+    if (!ToUtf8(sp->text, r.codePage, utf8, &bad))
+        Report("speak: warning: the text is not valid in code page " + std::to_string(r.codePage) + " at byte " +
+               std::to_string(bad) + "; give its code page with --codepage");
+    sp->textBytes = sp->text.size();
+    // The library reads up to a zero unit: one, two or four zero bytes
+    // end every code page's text.
+    sp->text.append(4, '\0');
+    return true;
+}
+
+// The settings the synthesis runs with: the library's, with the chosen
+// voice and the options of the request.
+void ApplyRequest(const Request &r, const VelaVoiceAttribute &voice, VelaConfig *config) {
+    memset(config->VoiceID, 0, sizeof config->VoiceID);
+    memcpy(config->VoiceID, voice.szVoiceID, strnlen(voice.szVoiceID, sizeof voice.szVoiceID));
+    config->nCodePage = static_cast<uint16_t>(r.codePage);
+    config->nTagMode = static_cast<int16_t>(r.tagMode);
+    if (r.pitch >= 0) config->nPitch = static_cast<int16_t>(r.pitch);
+    if (r.speed >= 0) config->nSpeed = static_cast<int16_t>(r.speed);
+    if (r.volume >= 0) config->nVolume = static_cast<int16_t>(r.volume);
+}
+
+// The voices the markup switches to, for the summary; a text that looks
+// like markup but is not well formed is read as plain text when the reader
+// is chosen from the text, and the summary should not pretend.
+void DescribeVoices(const Request &r, const std::string &utf8, const VelaVoiceAttribute &voice, Speech *sp) {
+    const bool markup = r.tagMode == 2 || r.tagMode == 4 || (r.tagMode == 0 && LooksLikeMarkup(utf8));
+    sp->markupError = markup ? MarkupError(utf8) : std::string();
+    if (r.tagMode == 0 && !sp->markupError.empty())
+        Report("speak: warning: the text looks like markup but is not well formed (" + sp->markupError +
+               "); give --ssml or --tessel to have it refused, --plain to silence this");
+    sp->voices = VoicesText(
+        voice, markup && sp->markupError.empty() ? MarkupVoiceNames(utf8, voice) : std::vector<std::string>());
+}
+
+// Writes the speech to the file or standard output of the request; 0, or
+// the exit status after a message.
+int WriteSpeech(const Request &r, const Speech &sp, VelaConfig *config) {
+    ProgressBar bar(r.quiet ? 0 : sp.textBytes);
+    int32_t rc;
+    double seconds;
+    std::string where;
+    if (r.output == "-") {
+        uint64_t bytes = 0;
+        int writeError = 0;
+        rc = SpeakToStdout(sp.text, r, config, &bar, &bytes, &writeError);
+        bar.Finish();
+        if (writeError) {
+            Report(std::string("speak: cannot write to standard output: ") + strerror(writeError));
+            return 1;
+        }
+        seconds = AudioSeconds(bytes, r.format);
+        where = "standard output";
+    } else {
+        Progress progress{&bar};
+        rc = Vela_PlayToFile(sp.text.data(), r.output.c_str(), r.format, config, PLAYMODE_SYNC | r.fileFormat, OnNotify,
+                             reinterpret_cast<uintptr_t>(&progress));
+        bar.Finish();
+        seconds = FileSeconds(r.output, r.format, r.fileFormat);
+        where = r.output;
+    }
+    if (rc == ERR_ABORTED && StopSignal())
+        return Stopped(where + " holds the " + FormatDuration(seconds) + " spoken so far");
+    if (rc != ERR_NONE) {
+        ReportSynthesisError("speak: cannot write " + where, rc, sp.markupError);
+        return 1;
+    }
+    if (!r.quiet)
+        fprintf(stderr, "%s: %s, %s\n", where.c_str(), seconds < 0 ? "?" : FormatDuration(seconds).c_str(),
+                sp.voices.c_str());
+    return 0;
+}
+
+// Plays the speech on the sound device; 0, or the exit status after a
+// message.
+int PlaySpeech(const ParsedArgs &args, const Request &r, const Speech &sp, const VelaConfig &config) {
+    if (StopSignal()) return Stopped("");
+    // Players speak with the global settings.
+    if (const int32_t rc = Vela_Set(&config); rc != ERR_NONE) {
+        ReportError("speak: cannot apply the settings", rc);
+        return 1;
+    }
+    const uint32_t player = Vela_PlayCreate();
+    if (!player) {
+        Report("speak: cannot create a player");
+        return 1;
+    }
+    ProgressBar bar(r.quiet ? 0 : sp.textBytes);
+    Progress progress{&bar};
+    int32_t rc = Vela_PlaySetPlay(player, 0xFFFFFFFFu, 0, OnNotify, reinterpret_cast<uintptr_t>(&progress));
+    SetPlayerToStop(player);
+    if (rc == ERR_NONE) rc = Vela_PlayPlay(player, sp.text.data(), PLAYMODE_SYNC);
+    SetPlayerToStop(0);
+    bar.Finish();
+    Vela_PlayDestroy(player);
+    if (rc == ERR_ABORTED && StopSignal()) return Stopped("");
+    if (rc == ERR_OPENDEVICE) {
+        ReportError("speak: cannot open the sound device " + DeviceName(args), rc);
+        return 1;
+    }
+    if (rc != ERR_NONE) {
+        ReportSynthesisError("speak: cannot play on the sound device", rc, sp.markupError);
+        return 1;
+    }
+    if (!r.quiet) fprintf(stderr, "played with %s\n", sp.voices.c_str());
+    return 0;
+}
+
+}  // namespace
+
+int SpeakCommand(int argc, char **argv) {
     ParsedArgs args;
     if (!ParseArgs(kSpeakCommand, argc, argv, 2, &args)) return 2;
     if (args.help) {
@@ -345,17 +474,9 @@ int Speak(int argc, char **argv) {
     // Read by the player when it opens the default device; set before any
     // thread runs.
     if (args.Has("--device")) setenv("VELA_AUDIO_DEVICE", args.Get("--device").c_str(), 1);
-    std::string text;
-    if (!ReadText(args, &text)) return 1;
+    Speech sp;
     std::string utf8;
-    size_t bad = 0;
-    if (!ToUtf8(text, r.codePage, &utf8, &bad))
-        Report("speak: warning: the text is not valid in code page " + std::to_string(r.codePage) + " at byte " +
-               std::to_string(bad) + "; give its code page with --codepage");
-    const size_t textBytes = text.size();
-    // The library reads up to a zero unit: one, two or four zero bytes
-    // end every code page's text.
-    text.append(4, '\0');
+    if (!ReadSpeechText(args, r, &sp, &utf8)) return 1;
 
     Source source;
     if (!ReadSource(args, &source)) return 2;
@@ -370,98 +491,12 @@ int Speak(int argc, char **argv) {
     }
     VelaVoiceAttribute voice{};
     if (!ChooseVoice(args, r, config, &voice)) return 1;
-    memset(config.VoiceID, 0, sizeof config.VoiceID);
-    memcpy(config.VoiceID, voice.szVoiceID, strnlen(voice.szVoiceID, sizeof voice.szVoiceID));
-    config.nCodePage = static_cast<uint16_t>(r.codePage);
-    config.nTagMode = static_cast<int16_t>(r.tagMode);
-    if (r.pitch >= 0) config.nPitch = static_cast<int16_t>(r.pitch);
-    if (r.speed >= 0) config.nSpeed = static_cast<int16_t>(r.speed);
-    if (r.volume >= 0) config.nVolume = static_cast<int16_t>(r.volume);
-    // The voices the markup switches to, for the summary; a text that looks
-    // like markup but is not well formed is read as plain text when the
-    // reader is chosen from the text, and the summary should not pretend.
-    const bool markup = r.tagMode == 2 || r.tagMode == 4 || (r.tagMode == 0 && LooksLikeMarkup(utf8));
-    const std::string markupError = markup ? MarkupError(utf8) : std::string();
-    if (r.tagMode == 0 && !markupError.empty())
-        Report("speak: warning: the text looks like markup but is not well formed (" + markupError +
-               "); give --ssml or --tessel to have it refused, --plain to silence this");
-    const std::string voices =
-        VoicesText(voice, markup && markupError.empty() ? MarkupVoiceNames(utf8, voice) : std::vector<std::string>());
+    ApplyRequest(r, voice, &config);
+    DescribeVoices(r, utf8, voice, &sp);
 
-    auto stopped = [&](const std::string &kept) {
-        Report("speak: stopped by " + SignalName(StopSignal()) + (kept.empty() ? "" : "; " + kept));
-        return StopStatus();
-    };
-    if (!r.output.empty()) {
-        ProgressBar bar(r.quiet ? 0 : textBytes);
-        int32_t rc;
-        double seconds;
-        std::string where;
-        if (r.output == "-") {
-            uint64_t bytes = 0;
-            int writeError = 0;
-            rc = SpeakToStdout(text, r, &config, &bar, &bytes, &writeError);
-            bar.Finish();
-            if (writeError) {
-                Report(std::string("speak: cannot write to standard output: ") + strerror(writeError));
-                return 1;
-            }
-            seconds = AudioSeconds(bytes, r.format);
-            where = "standard output";
-        } else {
-            Progress progress{&bar};
-            rc = Vela_PlayToFile(text.data(), r.output.c_str(), r.format, &config, PLAYMODE_SYNC | r.fileFormat,
-                                 OnNotify, reinterpret_cast<uintptr_t>(&progress));
-            bar.Finish();
-            seconds = FileSeconds(r.output, r.format, r.fileFormat);
-            where = r.output;
-        }
-        if (rc == ERR_ABORTED && StopSignal())
-            return stopped(where + " holds the " + FormatDuration(seconds) + " spoken so far");
-        if (rc != ERR_NONE) {
-            ReportSynthesisError("speak: cannot write " + where, rc, markupError);
-            return 1;
-        }
-        if (!r.quiet)
-            fprintf(stderr, "%s: %s, %s\n", where.c_str(), seconds < 0 ? "?" : FormatDuration(seconds).c_str(),
-                    voices.c_str());
-    }
-    if (r.play) {
-        if (StopSignal()) return stopped("");
-        // Players speak with the global settings.
-        if (const int32_t rc = Vela_Set(&config); rc != ERR_NONE) {
-            ReportError("speak: cannot apply the settings", rc);
-            return 1;
-        }
-        const uint32_t player = Vela_PlayCreate();
-        if (!player) {
-            Report("speak: cannot create a player");
-            return 1;
-        }
-        ProgressBar bar(r.quiet ? 0 : textBytes);
-        Progress progress{&bar};
-        int32_t rc = Vela_PlaySetPlay(player, 0xFFFFFFFFu, 0, OnNotify, reinterpret_cast<uintptr_t>(&progress));
-        SetPlayerToStop(player);
-        if (rc == ERR_NONE) rc = Vela_PlayPlay(player, text.data(), PLAYMODE_SYNC);
-        SetPlayerToStop(0);
-        bar.Finish();
-        Vela_PlayDestroy(player);
-        if (rc == ERR_ABORTED && StopSignal()) return stopped("");
-        if (rc == ERR_OPENDEVICE) {
-            ReportError("speak: cannot open the sound device " + DeviceName(args), rc);
-            return 1;
-        }
-        if (rc != ERR_NONE) {
-            ReportSynthesisError("speak: cannot play on the sound device", rc, markupError);
-            return 1;
-        }
-        if (!r.quiet) fprintf(stderr, "played with %s\n", voices.c_str());
-    }
-    return 0;
+    if (!r.output.empty())
+        if (const int status = WriteSpeech(r, sp, &config); status != 0) return status;
+    return r.play ? PlaySpeech(args, r, sp, config) : 0;
 }
-
-}  // namespace
-
-int SpeakCommand(int argc, char **argv) { return Speak(argc, argv); }
 
 }  // namespace vela_tool
