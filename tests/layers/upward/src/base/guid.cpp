@@ -1,0 +1,3 @@
+// Reaches up.
+#include "base/guid.h"
+#include "session/session.h"
