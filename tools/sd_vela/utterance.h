@@ -1,0 +1,57 @@
+// One message being spoken and the events it owes the server: 701 BEGIN
+// once, 700 for each mark reached, then exactly one of 702 END, 703 STOP and
+// 704 PAUSE, after which nothing more. Events wait until the message has
+// been acknowledged ("200 OK SPEAKING"), so none slips between a command and
+// its reply. Used by the command thread and the audio threads.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "channel.h"
+
+namespace sd_vela {
+
+enum class Ending { kEnd, kStop, kPause };
+
+class Utterance {
+public:
+    Utterance(Channel *out, std::string document) : out_(out), document_(std::move(document)) {}
+    Utterance(const Utterance &) = delete;
+    Utterance &operator=(const Utterance &) = delete;
+
+    const std::string &document() const { return document_; }
+
+    // Lets the events through (the reply has been sent).
+    void Open();
+    void Begin();
+    // The mark whose name starts at this byte of the document; false when
+    // the message has already ended.
+    bool Mark(uint32_t nameOffset);
+    // The first call ends the message with its event; later calls do nothing
+    // and return false.
+    bool Finish(Ending ending);
+    bool finished() const { return finished_.load(); }
+    // Waits until the message has ended or the time is up; whether it ended.
+    bool WaitFinished(int timeoutMs);
+
+    // Asked for by STOP and PAUSE, read by the audio threads.
+    std::atomic<bool> stopRequested{false};
+    std::atomic<bool> pauseRequested{false};
+
+private:
+    void Emit(const std::string &text);  // under lock_
+
+    Channel *out_;
+    const std::string document_;
+    std::mutex lock_;
+    std::condition_variable ended_;
+    bool open_ = false, begun_ = false;
+    std::string held_;  // events before Open
+    std::atomic<bool> finished_{false};
+};
+
+}  // namespace sd_vela
