@@ -76,9 +76,10 @@ private:
         if (!u) return 1;
         switch (code) {
         case NOTIFY_BEGIN: u->Begin(); break;
-        case NOTIFY_INFO1:
-            if (!u->Mark(param)) return 0;
-            if (u->pauseRequested) {
+        case NOTIFY_INFO1: {
+            const Utterance::MarkResult mark = u->Mark(param);
+            if (mark == Utterance::MarkResult::kEnded) return 0;
+            if (mark == Utterance::MarkResult::kPausePoint && u->pauseRequested) {
                 {
                     std::lock_guard<std::mutex> hold(me->lock_);
                     me->markPause_ = true;
@@ -87,6 +88,7 @@ private:
                 return 0;  // no more marks: the pump thread stops the player
             }
             break;
+        }
         case NOTIFY_END:
             if (param != ERR_NONE) Log(kLogError, "playback ended with error %u", param);
             u->Finish(param == ERR_NONE ? Ending::kEnd : Ending::kStop);

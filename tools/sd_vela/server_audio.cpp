@@ -138,8 +138,9 @@ private:
                     sent += n / 2;
                 }
                 if (!isMark) break;
-                if (!u->Mark(info[i].dwInfoValue)) return Ending::kStop;
-                if (u->pauseRequested) return Ending::kPause;
+                const Utterance::MarkResult mark = u->Mark(info[i].dwInfoValue);
+                if (mark == Utterance::MarkResult::kEnded) return Ending::kStop;
+                if (mark == Utterance::MarkResult::kPausePoint && u->pauseRequested) return Ending::kPause;
             }
             if (rc == ERR_NONE) return Ending::kEnd;
         }

@@ -6,6 +6,16 @@
 
 namespace sd_vela {
 
+namespace {
+constexpr char kServerMarkPrefix[] = "__spd_";
+}
+
+Utterance::Utterance(Channel *out, std::string document)
+    : out_(out),
+      document_(std::move(document)),
+      serverMarks_(document_.find(std::string("\"") + kServerMarkPrefix) != std::string::npos ||
+                   document_.find(std::string("'") + kServerMarkPrefix) != std::string::npos) {}
+
 void Utterance::Emit(const std::string &text) {
     if (open_) out_->Send(text);
     else held_ += text;
@@ -25,18 +35,22 @@ void Utterance::Begin() {
     Emit("701 BEGIN\n");
 }
 
-bool Utterance::Mark(uint32_t nameOffset) {
+Utterance::MarkResult Utterance::Mark(uint32_t nameOffset) {
     std::lock_guard<std::mutex> hold(lock_);
-    if (finished_) return false;
+    if (finished_) return MarkResult::kEnded;
     const std::string name = MarkNameAt(document_, nameOffset);
-    if (name.empty()) return true;
+    if (name.empty()) {
+        Log(kLogDetail, "no mark name at byte %u", nameOffset);
+        return MarkResult::kPassed;
+    }
     if (!begun_) {
         begun_ = true;
         Emit("701 BEGIN\n");
     }
     Log(kLogDetail, "mark %s reached", name.c_str());
     Emit("700-" + name + "\n700 INDEX MARK\n");
-    return true;
+    const bool serverMark = name.compare(0, sizeof kServerMarkPrefix - 1, kServerMarkPrefix) == 0;
+    return serverMark || !serverMarks_ ? MarkResult::kPausePoint : MarkResult::kPassed;
 }
 
 bool Utterance::Finish(Ending ending) {

@@ -19,7 +19,7 @@ enum class Ending { kEnd, kStop, kPause };
 
 class Utterance {
 public:
-    Utterance(Channel *out, std::string document) : out_(out), document_(std::move(document)) {}
+    Utterance(Channel *out, std::string document);
     Utterance(const Utterance &) = delete;
     Utterance &operator=(const Utterance &) = delete;
 
@@ -28,9 +28,12 @@ public:
     // Lets the events through (the reply has been sent).
     void Open();
     void Begin();
-    // The mark whose name starts at this byte of the document; false when
-    // the message has already ended.
-    bool Mark(uint32_t nameOffset);
+    // Reports the mark whose name starts at this byte of the document.
+    // kPausePoint: a pause may end here, after a mark of the server's own
+    // ("__spd_...", where it resumes from), or after any mark when the
+    // document has none of those.
+    enum class MarkResult { kPausePoint, kPassed, kEnded };
+    MarkResult Mark(uint32_t nameOffset);
     // The first call ends the message with its event; later calls do nothing
     // and return false.
     bool Finish(Ending ending);
@@ -47,6 +50,7 @@ private:
 
     Channel *out_;
     const std::string document_;
+    const bool serverMarks_;  // the document holds __spd_ marks
     std::mutex lock_;
     std::condition_variable ended_;
     bool open_ = false, begun_ = false;
