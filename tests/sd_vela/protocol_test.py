@@ -25,9 +25,21 @@ class ProtocolTest(unittest.TestCase):
         self.modules = []
 
     def tearDown(self):
-        for m in self.modules:
-            m.kill()
-        self.work.cleanup()
+        # Every module ends by QUIT with status 0 and a log free of
+        # sanitizer reports (the sanitizer builds run this test too).
+        try:
+            for m in self.modules:
+                if m.proc.poll() is None:
+                    self.assertEqual(m.quit(), (['210 OK QUIT'], 0))
+                self.assertEqual(m.proc.returncode, 0)
+                with open(m.log.name, 'rb') as f:
+                    log = f.read()
+                for marker in (b'Sanitizer', b'runtime error:'):
+                    self.assertNotIn(marker, log, log.decode(errors='replace')[-3000:])
+        finally:
+            for m in self.modules:
+                m.kill()
+            self.work.cleanup()
 
     def start(self, audio='server', env=None, method='server'):
         m = Module(BINARY, config(audio), self.work.name, env=env)

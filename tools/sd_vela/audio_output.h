@@ -23,8 +23,8 @@ public:
     // Called after the message's stopRequested was set: it ends as soon as
     // possible with 703 STOP.
     virtual void Stop() = 0;
-    // Called after the message's pauseRequested was set: it ends at its next
-    // mark with 704 PAUSE (or 702 END when no mark is left).
+    // Called after the message's pause was asked for: it ends at its next
+    // pause point with 704 PAUSE (or 702 END when none is left).
     virtual void Pause() = 0;
 };
 

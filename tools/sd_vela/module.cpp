@@ -192,7 +192,7 @@ void Module::Stop(const std::string &) {
 
 void Module::Pause(const std::string &) {
     if (!Speaking()) return;
-    current_->pauseRequested = true;
+    current_->RequestPause();
     audio_->Pause();
 }
 

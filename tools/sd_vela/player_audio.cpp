@@ -79,7 +79,7 @@ private:
         case NOTIFY_INFO1: {
             const Utterance::MarkResult mark = u->Mark(param);
             if (mark == Utterance::MarkResult::kEnded) return 0;
-            if (mark == Utterance::MarkResult::kPausePoint && u->pauseRequested) {
+            if (mark == Utterance::MarkResult::kPauseHere) {
                 {
                     std::lock_guard<std::mutex> hold(me->lock_);
                     me->markPause_ = true;

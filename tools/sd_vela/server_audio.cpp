@@ -140,7 +140,7 @@ private:
                 if (!isMark) break;
                 const Utterance::MarkResult mark = u->Mark(info[i].dwInfoValue);
                 if (mark == Utterance::MarkResult::kEnded) return Ending::kStop;
-                if (mark == Utterance::MarkResult::kPausePoint && u->pauseRequested) return Ending::kPause;
+                if (mark == Utterance::MarkResult::kPauseHere) return Ending::kPause;
             }
             if (rc == ERR_NONE) return Ending::kEnd;
         }

@@ -41,7 +41,7 @@ Utterance::MarkResult Utterance::Mark(uint32_t nameOffset) {
     const std::string name = MarkNameAt(document_, nameOffset);
     if (name.empty()) {
         Log(kLogDetail, "no mark name at byte %u", nameOffset);
-        return MarkResult::kPassed;
+        return MarkResult::kGoOn;
     }
     if (!begun_) {
         begun_ = true;
@@ -50,7 +50,7 @@ Utterance::MarkResult Utterance::Mark(uint32_t nameOffset) {
     Log(kLogDetail, "mark %s reached", name.c_str());
     Emit("700-" + name + "\n700 INDEX MARK\n");
     const bool serverMark = name.compare(0, sizeof kServerMarkPrefix - 1, kServerMarkPrefix) == 0;
-    return serverMark || !serverMarks_ ? MarkResult::kPausePoint : MarkResult::kPassed;
+    return pauseRequested_ && (serverMark || !serverMarks_) ? MarkResult::kPauseHere : MarkResult::kGoOn;
 }
 
 bool Utterance::Finish(Ending ending) {
@@ -64,6 +64,11 @@ bool Utterance::Finish(Ending ending) {
     Emit(kEvents[static_cast<int>(ending)]);
     ended_.notify_all();
     return true;
+}
+
+void Utterance::RequestPause() {
+    std::lock_guard<std::mutex> hold(lock_);
+    pauseRequested_ = true;
 }
 
 bool Utterance::WaitFinished(int timeoutMs) {

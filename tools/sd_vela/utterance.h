@@ -29,11 +29,13 @@ public:
     void Open();
     void Begin();
     // Reports the mark whose name starts at this byte of the document.
-    // kPausePoint: a pause may end here, after a mark of the server's own
-    // ("__spd_...", where it resumes from), or after any mark when the
-    // document has none of those.
-    enum class MarkResult { kPausePoint, kPassed, kEnded };
+    // kPauseHere: a pause asked for before this mark ends the message here.
+    // A pause ends after a mark of the server's own ("__spd_...", where it
+    // resumes from), or after any mark when the document has none of those.
+    enum class MarkResult { kPauseHere, kGoOn, kEnded };
     MarkResult Mark(uint32_t nameOffset);
+    // PAUSE: the next pause point ends the message.
+    void RequestPause();
     // The first call ends the message with its event; later calls do nothing
     // and return false.
     bool Finish(Ending ending);
@@ -41,9 +43,8 @@ public:
     // Waits until the message has ended or the time is up; whether it ended.
     bool WaitFinished(int timeoutMs);
 
-    // Asked for by STOP and PAUSE, read by the audio threads.
+    // Asked for by STOP, read by the audio threads.
     std::atomic<bool> stopRequested{false};
-    std::atomic<bool> pauseRequested{false};
 
 private:
     void Emit(const std::string &text);  // under lock_
@@ -54,6 +55,7 @@ private:
     std::mutex lock_;
     std::condition_variable ended_;
     bool open_ = false, begun_ = false;
+    bool pauseRequested_ = false;
     std::string held_;  // events before Open
     std::atomic<bool> finished_{false};
 };
