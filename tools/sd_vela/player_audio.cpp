@@ -75,6 +75,7 @@ private:
         const std::shared_ptr<Utterance> u = me->Current();
         if (!u) return 1;
         switch (code) {
+        // Sent just before the first block is pulled and written to the device.
         case NOTIFY_BEGIN: u->Begin(); break;
         case NOTIFY_INFO1: {
             const Utterance::MarkResult mark = u->Mark(param);
