@@ -139,6 +139,9 @@ class ProtocolTest(unittest.TestCase):
         self.assertAlmostEqual(samples() / fast, 1.0, delta=0.15)
         self.assertEqual(m.block('SET', ['rate=-100'])[1], ['203 OK SETTINGS RECEIVED'])
         self.assertGreater(samples(), fast * 1.5)
+        # Spelling reads every letter: far longer than the words.
+        self.assertEqual(m.block('SET', ['rate=100', 'spelling_mode=on'])[1], ['203 OK SETTINGS RECEIVED'])
+        self.assertGreater(samples(), fast * 1.5)
 
     def test_server_audio_marks_arrive_in_order_between_their_audio(self):
         m = self.start()

@@ -199,13 +199,19 @@ void ComposeConfig(const SpeechSettings &settings, const std::string &defaultVoi
     VelaVoiceAttribute voice{};
     bool chosen = FindVoiceByName(settings.synthesisVoice, &voice);
     if (!chosen) {
-        const int32_t language = LanguageOfTag(settings.language);
+        int32_t language = LanguageOfTag(settings.language);
+        // An unknown language keeps the default voice's, so that a voice
+        // type still chooses among its voices.
+        VelaVoiceAttribute current{};
+        char currentId[VELA_VOICEID_LEN] = {};
+        memcpy(currentId, config->VoiceID, 36);
+        if (language < 0 && Vela_GetVoiceAttributeByID(currentId, &current) == ERR_NONE) language = current.nLanguage;
         int32_t gender = -1, age = -1;
         if (!settings.voiceType.empty()) {
             gender = settings.voiceType.find("female") != std::string::npos ? 0 : 1;
             if (settings.voiceType.rfind("child", 0) == 0) age = 1;
         }
-        if (language >= 0) {
+        if (language >= 0 && !(settings.language.empty() && settings.voiceType.empty())) {
             char id[VELA_VOICEID_LEN] = {};
             uint16_t match = 0;
             // The age class narrows only when a voice of that age exists.

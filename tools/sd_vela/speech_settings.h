@@ -33,8 +33,9 @@ int16_t LevelOf(int value);
 int16_t VolumeLevelOf(int value);
 
 // The voice for these settings: the synthesis voice when it names one, else
-// the best voice of the language and voice type, else defaultVoiceId (may
-// be empty: the library's default). Fills the record's VoiceID, levels and
+// the best voice of the language (the default voice's when the catalogue
+// lacks it) and voice type, else defaultVoiceId (may be empty: the
+// library's default). Fills the record's VoiceID, levels and
 // punctuation mode, and the language tag of the chosen voice (for the SSML
 // document's xml:lang).
 void ComposeConfig(const SpeechSettings &settings, const std::string &defaultVoiceId, VelaConfig *config,
