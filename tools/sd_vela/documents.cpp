@@ -109,8 +109,8 @@ std::string EscapeXml(const std::string &text) {
 
 std::string PrepareSsml(const std::string &message, const DocumentStyle &style) {
     size_t at = message.find("<speak");
-    while (at != std::string::npos && at + 6 < message.size() && !IsSpace(message[at + 6]) &&
-           message[at + 6] != '>' && message[at + 6] != '/')
+    while (at != std::string::npos && at + 6 < message.size() && !IsSpace(message[at + 6]) && message[at + 6] != '>' &&
+           message[at + 6] != '/')
         at = message.find("<speak", at + 6);
     const size_t end = at == std::string::npos ? std::string::npos : TagEnd(message, at);
     std::string doc;
@@ -119,7 +119,8 @@ std::string PrepareSsml(const std::string &message, const DocumentStyle &style) 
     } else {
         std::string added;
         if (!HasAttribute(message, at + 6, end, "version")) added += " version=\"1.0\"";
-        if (!HasAttribute(message, at + 6, end, "xml:lang")) added += " xml:lang=\"" + EscapeXml(style.languageTag) + "\"";
+        if (!HasAttribute(message, at + 6, end, "xml:lang"))
+            added += " xml:lang=\"" + EscapeXml(style.languageTag) + "\"";
         doc = message.substr(0, at + 6) + added + message.substr(at + 6);
     }
     return style.spelling ? SpellText(doc) : doc;
@@ -131,8 +132,10 @@ std::string CharacterDocument(const std::string &character, int capitalMode, con
     if (capital && capitalMode == 1) body = "capital ";
     if (capital && capitalMode == 2) body = "<audio src=\"chime\"/>";
     // A space or a line break would be read as nothing: say what it is.
-    if (character == " ") body += "space";
-    else body += "<say-as interpret-as=\"letters\">" + EscapeXml(character) + "</say-as>";
+    if (character == " ")
+        body += "space";
+    else
+        body += "<say-as interpret-as=\"letters\">" + EscapeXml(character) + "</say-as>";
     return Wrap(body, languageTag);
 }
 

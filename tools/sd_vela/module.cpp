@@ -42,10 +42,12 @@ std::string ValueOf(const std::vector<std::string> &lines, const std::string &na
 }  // namespace
 
 const Module::Command Module::kCommands[] = {
-    {"INIT", &Module::Init},          {"SPEAK", &Module::Speak},       {"CHAR", &Module::Speak},
-    {"KEY", &Module::Speak},          {"SOUND_ICON", &Module::Speak},  {"STOP", &Module::Stop},
-    {"PAUSE", &Module::Pause},        {"SET", &Module::Set},           {"AUDIO", &Module::Audio},
-    {"LOGLEVEL", &Module::LogLevelCommand}, {"DEBUG", &Module::Debug}, {"LIST VOICES", &Module::ListVoices},
+    {"INIT", &Module::Init},        {"SPEAK", &Module::Speak},
+    {"CHAR", &Module::Speak},       {"KEY", &Module::Speak},
+    {"SOUND_ICON", &Module::Speak}, {"STOP", &Module::Stop},
+    {"PAUSE", &Module::Pause},      {"SET", &Module::Set},
+    {"AUDIO", &Module::Audio},      {"LOGLEVEL", &Module::LogLevelCommand},
+    {"DEBUG", &Module::Debug},      {"LIST VOICES", &Module::ListVoices},
     {"QUIT", &Module::Quit},
 };
 
@@ -114,9 +116,7 @@ bool Module::ReplyToBadBody(Body body) {
         Log(kLogError, "message cut off: no \".\" line within %d ms", config_.messageTimeoutMs);
         Reply("301 ERR MESSAGE CUT OFF BEFORE ITS END\n");
         return true;
-    case Body::kTooLong:
-        Reply("302 ERR MESSAGE TOO LONG\n");
-        return true;
+    case Body::kTooLong: Reply("302 ERR MESSAGE TOO LONG\n"); return true;
     case Body::kEnd:
         Reply("301 ERR MESSAGE CUT OFF BEFORE ITS END\n");
         inputEnded_ = quit_ = true;
@@ -226,8 +226,9 @@ void Module::Audio(const std::string &) {
     const std::string method = ValueOf(lines, "audio_output_method");
     const bool server = method == "server";
     if (server && config_.audio == AudioChoice::kDevice)
-        return Reply("300-sd_vela: VelaAudioOutput \"device\" in vela.conf: audio goes to the device\n"
-                     "300 ERR AUDIO METHOD NOT USED\n");
+        return Reply(
+            "300-sd_vela: VelaAudioOutput \"device\" in vela.conf: audio goes to the device\n"
+            "300 ERR AUDIO METHOD NOT USED\n");
     if (!initialised_) return Reply("401 ERR NOT INITIALIZED\n");
     StopAndWait();
     audio_.reset();

@@ -21,9 +21,12 @@ bool SetValue(const std::string &key, const std::string &value, ModuleConfig *co
     if (strcasecmp(key.c_str(), "VelaLibPath") == 0) {
         config->libPath = value;
     } else if (strcasecmp(key.c_str(), "VelaAudioOutput") == 0) {
-        if (strcasecmp(value.c_str(), "server") == 0) config->audio = AudioChoice::kServer;
-        else if (strcasecmp(value.c_str(), "device") == 0) config->audio = AudioChoice::kDevice;
-        else return false;
+        if (strcasecmp(value.c_str(), "server") == 0)
+            config->audio = AudioChoice::kServer;
+        else if (strcasecmp(value.c_str(), "device") == 0)
+            config->audio = AudioChoice::kDevice;
+        else
+            return false;
     } else if (strcasecmp(key.c_str(), "VelaDefaultVoice") == 0) {
         config->defaultVoice = value;
     } else if (strcasecmp(key.c_str(), "VelaMessageTimeout") == 0) {

@@ -15,15 +15,16 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kRate = 16000;                         // engines deliver 16-bit mono PCM at 16 kHz
-constexpr size_t kChunkBytes = kRate / 10 * 2;       // at most 100 ms per event
+constexpr int kRate = 16000;                            // engines deliver 16-bit mono PCM at 16 kHz
+constexpr size_t kChunkBytes = kRate / 10 * 2;          // at most 100 ms per event
 constexpr auto kLead = std::chrono::milliseconds(200);  // how far the audio sent may run ahead
 
 // One 705 event: the sample format lines, then the samples with LF and 0x7D
 // escaped (0x7D, then the byte with its bit 5 inverted).
 std::string AudioEvent(const uint8_t *data, size_t bytes) {
-    std::string e = "705-bits=16\n705-num_channels=1\n705-sample_rate=16000\n705-num_samples=" +
-                    std::to_string(bytes / 2) + "\n705-AUDIO";
+    std::string e =
+        "705-bits=16\n705-num_channels=1\n705-sample_rate=16000\n705-num_samples=" + std::to_string(bytes / 2) +
+        "\n705-AUDIO";
     e += '\0';
     e.reserve(e.size() + bytes * 2 + 16);
     for (size_t i = 0; i < bytes; ++i) {

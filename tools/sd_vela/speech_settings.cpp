@@ -28,13 +28,15 @@ bool ReadWord(const std::string &value, const std::pair<const char *, T> (&words
     return false;
 }
 
-constexpr std::pair<const char *, Punctuation> kPunctuationWords[] = {
-    {"none", Punctuation::kNone}, {"some", Punctuation::kSome}, {"most", Punctuation::kMost}, {"all", Punctuation::kAll}};
+constexpr std::pair<const char *, Punctuation> kPunctuationWords[] = {{"none", Punctuation::kNone},
+                                                                      {"some", Punctuation::kSome},
+                                                                      {"most", Punctuation::kMost},
+                                                                      {"all", Punctuation::kAll}};
 constexpr std::pair<const char *, bool> kSpellingWords[] = {{"on", true}, {"off", false}};
 constexpr std::pair<const char *, CapitalLetters> kCapitalWords[] = {
     {"none", CapitalLetters::kNone}, {"spell", CapitalLetters::kSpell}, {"icon", CapitalLetters::kIcon}};
-constexpr const char *kVoiceTypes[] = {"male1",  "male2",   "male3",   "female1",    "female2",
-                                       "female3", "child_male", "child_female"};
+constexpr const char *kVoiceTypes[] = {"male1",   "male2",   "male3",      "female1",
+                                       "female2", "female3", "child_male", "child_female"};
 
 // A text value: at most 100 printable bytes (language tags, voice names).
 bool ReadText(const std::string &value, std::string *out) {
@@ -54,47 +56,39 @@ bool ReadVoiceType(const std::string &value, std::string *out) {
     return false;
 }
 
-// One row per SET name: how its value is read into the settings, and the
-// default a NULL value restores.
+// One row per SET name: how its value is read into the settings, and how a
+// NULL value restores the default.
 struct SettingRow {
     const char *name;
     bool (*read)(const std::string &value, SpeechSettings *s);
+    void (*reset)(SpeechSettings *s);
     const char *expected;
 };
+#define VELA_SD_RESET(field) [](SpeechSettings *s) { s->field = SpeechSettings().field; }
 constexpr SettingRow kSettingRows[] = {
-    {"rate", [](const std::string &v, SpeechSettings *s) { return ReadNumber(v, &s->rate); }, "a number from -100 to 100"},
-    {"pitch", [](const std::string &v, SpeechSettings *s) { return ReadNumber(v, &s->pitch); }, "a number from -100 to 100"},
+    {"rate", [](const std::string &v, SpeechSettings *s) { return ReadNumber(v, &s->rate); }, VELA_SD_RESET(rate),
+     "a number from -100 to 100"},
+    {"pitch", [](const std::string &v, SpeechSettings *s) { return ReadNumber(v, &s->pitch); }, VELA_SD_RESET(pitch),
+     "a number from -100 to 100"},
     {"pitch_range", [](const std::string &v, SpeechSettings *s) { return ReadNumber(v, &s->pitchRange); },
+     VELA_SD_RESET(pitchRange), "a number from -100 to 100"},
+    {"volume", [](const std::string &v, SpeechSettings *s) { return ReadNumber(v, &s->volume); }, VELA_SD_RESET(volume),
      "a number from -100 to 100"},
-    {"volume", [](const std::string &v, SpeechSettings *s) { return ReadNumber(v, &s->volume); },
-     "a number from -100 to 100"},
-    {"punctuation_mode", [](const std::string &v, SpeechSettings *s) { return ReadWord(v, kPunctuationWords, &s->punctuation); },
-     "none, some, most or all"},
+    {"punctuation_mode",
+     [](const std::string &v, SpeechSettings *s) { return ReadWord(v, kPunctuationWords, &s->punctuation); },
+     VELA_SD_RESET(punctuation), "none, some, most or all"},
     {"spelling_mode", [](const std::string &v, SpeechSettings *s) { return ReadWord(v, kSpellingWords, &s->spelling); },
-     "on or off"},
+     VELA_SD_RESET(spelling), "on or off"},
     {"cap_let_recogn", [](const std::string &v, SpeechSettings *s) { return ReadWord(v, kCapitalWords, &s->capitals); },
-     "none, spell or icon"},
+     VELA_SD_RESET(capitals), "none, spell or icon"},
     {"voice", [](const std::string &v, SpeechSettings *s) { return ReadVoiceType(v, &s->voiceType); },
-     "male1..3, female1..3, child_male or child_female"},
-    {"language", [](const std::string &v, SpeechSettings *s) { return ReadText(v, &s->language); }, "a language tag"},
+     VELA_SD_RESET(voiceType), "male1..3, female1..3, child_male or child_female"},
+    {"language", [](const std::string &v, SpeechSettings *s) { return ReadText(v, &s->language); },
+     VELA_SD_RESET(language), "a language tag"},
     {"synthesis_voice", [](const std::string &v, SpeechSettings *s) { return ReadText(v, &s->synthesisVoice); },
-     "a voice name"},
+     VELA_SD_RESET(synthesisVoice), "a voice name"},
 };
-
-// The field of a NULL value goes back to its default.
-void ResetSetting(const char *name, SpeechSettings *s) {
-    const SpeechSettings d;
-    if (!strcmp(name, "rate")) s->rate = d.rate;
-    else if (!strcmp(name, "pitch")) s->pitch = d.pitch;
-    else if (!strcmp(name, "pitch_range")) s->pitchRange = d.pitchRange;
-    else if (!strcmp(name, "volume")) s->volume = d.volume;
-    else if (!strcmp(name, "punctuation_mode")) s->punctuation = d.punctuation;
-    else if (!strcmp(name, "spelling_mode")) s->spelling = d.spelling;
-    else if (!strcmp(name, "cap_let_recogn")) s->capitals = d.capitals;
-    else if (!strcmp(name, "voice")) s->voiceType.clear();
-    else if (!strcmp(name, "language")) s->language.clear();
-    else if (!strcmp(name, "synthesis_voice")) s->synthesisVoice.clear();
-}
+#undef VELA_SD_RESET
 
 // The language whose tag list holds the tag; failing that, the first whose
 // tags share its primary subtag ("en" finds en-US, "de-AT" finds de-DE).
@@ -138,7 +132,7 @@ bool ApplySetting(const std::string &line, SpeechSettings *settings, std::string
     for (const SettingRow &row : kSettingRows) {
         if (name != row.name) continue;
         if (value == "NULL") {
-            ResetSetting(row.name, settings);
+            row.reset(settings);
             return true;
         }
         if (row.read(value, settings)) return true;

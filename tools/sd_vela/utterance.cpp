@@ -17,8 +17,10 @@ Utterance::Utterance(Channel *out, std::string document)
                    document_.find(std::string("'") + kServerMarkPrefix) != std::string::npos) {}
 
 void Utterance::Emit(const std::string &text) {
-    if (open_) out_->Send(text);
-    else held_ += text;
+    if (open_)
+        out_->Send(text);
+    else
+        held_ += text;
 }
 
 void Utterance::Open() {
