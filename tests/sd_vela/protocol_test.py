@@ -96,6 +96,13 @@ class ProtocolTest(unittest.TestCase):
         self.assertIn(b'LIST VOICES', open(debug, 'rb').read())
         self.assertEqual(m.quit(), (['210 OK QUIT'], 0))
 
+    def test_commands_init_without_voices_fails_and_the_module_keeps_serving(self):
+        m = Module(BINARY, 'VelaLibPath "%s/none"\n' % self.work.name, self.work.name)
+        self.modules.append(m)
+        self.assertEqual(m.command('INIT\n')[-1], '399 ERR CANT INIT MODULE')
+        self.assertEqual(m.block('SPEAK', ['<speak>Hi.</speak>'])[1], ['401 ERR NOT INITIALIZED'])
+        self.assertEqual(m.command('LIST VOICES\n'), ['401 ERR NOT INITIALIZED'])
+
     def test_bad_input_gets_an_error_and_the_module_keeps_serving(self):
         m = self.start()
         cases = [
