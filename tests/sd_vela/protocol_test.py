@@ -93,7 +93,8 @@ class ProtocolTest(unittest.TestCase):
         self.assertEqual(m.command('DEBUG ON %s \n' % debug), ['200 OK DEBUGGING ON'])
         self.assert_serving(m)
         self.assertEqual(m.command('DEBUG OFF \n'), ['200 OK DEBUGGING OFF'])
-        self.assertIn(b'LIST VOICES', open(debug, 'rb').read())
+        with open(debug, 'rb') as f:
+            self.assertIn(b'LIST VOICES', f.read())
         self.assertEqual(m.quit(), (['210 OK QUIT'], 0))
 
     def test_commands_init_without_voices_fails_and_the_module_keeps_serving(self):
