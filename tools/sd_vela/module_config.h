@@ -13,7 +13,7 @@ struct ModuleConfig {
     std::string libPath;                       // VelaLibPath: voice directory or a.b.c.d:port; empty: Vela.cfg's
     AudioChoice audio = AudioChoice::kServer;  // VelaAudioOutput "server" | "device"
     std::string defaultVoice;                  // VelaDefaultVoice: name or ID for unknown languages
-    int messageTimeoutMs = 5000;               // VelaMessageTimeout: a message stalled this long is cut off
+    int messageTimeoutMs = 3000;               // VelaMessageTimeout: a message stalled this long is cut off
 };
 
 // Reads the file; a missing file gives the defaults. False, with a log line,
