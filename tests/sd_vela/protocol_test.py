@@ -210,6 +210,8 @@ class ProtocolTest(unittest.TestCase):
         items = m.until_end()
         self.assertEqual([i[0] for i in items[-2:]], ['mark', 'event'])
         self.assertEqual(items[-1][1], '704 PAUSE')
+        marks = [i[1] for i in items if i[0] == 'mark']
+        self.assertEqual(len(marks), len(set(marks)), 'a mark reported twice: %r' % marks)
         self.assertEqual(m.block('SPEAK', LONG)[1], ['200 OK SPEAKING'])
         self.assertEqual(m.read_item()[:2], ('event', '701 BEGIN'))
         m.send('STOP\n')

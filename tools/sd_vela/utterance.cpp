@@ -40,6 +40,7 @@ void Utterance::Begin() {
 Utterance::MarkResult Utterance::Mark(uint32_t nameOffset) {
     std::lock_guard<std::mutex> hold(lock_);
     if (finished_) return MarkResult::kEnded;
+    if (pauseReached_) return MarkResult::kPauseHere;
     const std::string name = MarkNameAt(document_, nameOffset);
     if (name.empty()) {
         Log(kLogDetail, "no mark name at byte %u", nameOffset);
@@ -52,7 +53,8 @@ Utterance::MarkResult Utterance::Mark(uint32_t nameOffset) {
     Log(kLogDetail, "mark %s reached", name.c_str());
     Emit("700-" + name + "\n700 INDEX MARK\n");
     const bool serverMark = name.compare(0, sizeof kServerMarkPrefix - 1, kServerMarkPrefix) == 0;
-    return pauseRequested_ && (serverMark || !serverMarks_) ? MarkResult::kPauseHere : MarkResult::kGoOn;
+    pauseReached_ = pauseRequested_ && (serverMark || !serverMarks_);
+    return pauseReached_ ? MarkResult::kPauseHere : MarkResult::kGoOn;
 }
 
 bool Utterance::Finish(Ending ending) {

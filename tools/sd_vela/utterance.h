@@ -34,6 +34,8 @@ public:
     // resumes from), or after any mark when the document has none of those.
     enum class MarkResult { kPauseHere, kGoOn, kEnded };
     MarkResult Mark(uint32_t nameOffset);
+    // Once a pause point is reached, later calls report nothing more and
+    // return kPauseHere (a player offers a refused mark again).
     // PAUSE: the next pause point ends the message.
     void RequestPause();
     // The first call ends the message with its event; later calls do nothing
@@ -55,7 +57,7 @@ private:
     std::mutex lock_;
     std::condition_variable ended_;
     bool open_ = false, begun_ = false;
-    bool pauseRequested_ = false;
+    bool pauseRequested_ = false, pauseReached_ = false;
     std::string held_;  // events before Open
     std::atomic<bool> finished_{false};
 };
