@@ -86,7 +86,10 @@ class ProtocolTest(unittest.TestCase):
         m = self.start(method=None)
         voices = m.command('LIST VOICES\n')
         self.assertEqual(voices[-1], '200 OK VOICE LIST SENT')
-        self.assertEqual(len(voices), 25)
+        # Name, language tag and variant of every catalogue voice.
+        self.assertGreaterEqual(len(voices), 25)
+        for line in voices[:-1]:
+            self.assertRegex(line, r'^200-[^\t]+\t[A-Za-z]+(-[A-Za-z0-9]+)*\tnone$')
         self.assertIn('200-English US Female\ten-US\tnone', voices)
         self.assertEqual(m.block('LOGLEVEL', ['log_level=4']), (['207 OK RECEIVING LOGLEVEL SETTINGS'], ['203 OK LOGLEVEL SET']))
         debug = os.path.join(self.work.name, 'debug.log')
