@@ -78,10 +78,8 @@ int Module::Run() {
             continue;
         }
         Log(kLogDetail, "command %s", Shown(line).c_str());
-        // SPEAK and its kin need the command's name; the others its arguments.
         const size_t n = strlen(found->name);
-        const bool speech = found->run == &Module::Speak;
-        (this->*found->run)(speech ? std::string(found->name) : line.size() > n ? line.substr(n + 1) : std::string());
+        (this->*found->run)(found->name, line.size() > n ? line.substr(n + 1) : std::string());
     }
     if (inputEnded_) Log(kLogInfo, "the server closed the input");
     StopAndWait();
@@ -125,7 +123,7 @@ bool Module::ReplyToBadBody(Body body) {
     return true;
 }
 
-void Module::Init(const std::string &) {
+void Module::Init(const std::string &, const std::string &) {
     if (!initialised_) {
         const int32_t rc = Vela_Init(config_.libPath.empty() ? nullptr : config_.libPath.c_str());
         if (rc != ERR_NONE && rc != ERR_ALREADYINIT) {
@@ -160,7 +158,7 @@ std::string Module::Document(const std::string &kind, const std::string &text, V
     return PrepareSsml(text, DocumentStyle{tag, settings_.spelling});
 }
 
-void Module::Speak(const std::string &kind) {
+void Module::Speak(const std::string &kind, const std::string &) {
     Reply("202 OK RECEIVING MESSAGE\n");
     std::vector<std::string> lines;
     if (ReplyToBadBody(ReadBody(&lines, kMaxMessage))) return;
@@ -184,13 +182,13 @@ void Module::Speak(const std::string &kind) {
     utterance->Open();
 }
 
-void Module::Stop(const std::string &) {
+void Module::Stop(const std::string &, const std::string &) {
     if (!Speaking()) return;
     current_->stopRequested = true;
     audio_->Stop();
 }
 
-void Module::Pause(const std::string &) {
+void Module::Pause(const std::string &, const std::string &) {
     if (!Speaking()) return;
     current_->RequestPause();
     audio_->Pause();
@@ -198,11 +196,11 @@ void Module::Pause(const std::string &) {
 
 void Module::StopAndWait() {
     if (!Speaking()) return;
-    Stop({});
+    Stop({}, {});
     if (!current_->WaitFinished(kStopWaitMs)) Log(kLogError, "the message did not stop within %d ms", kStopWaitMs);
 }
 
-void Module::Set(const std::string &) {
+void Module::Set(const std::string &, const std::string &) {
     Reply("203 OK RECEIVING SETTINGS\n");
     std::vector<std::string> lines;
     if (ReplyToBadBody(ReadBody(&lines, kMaxSettings))) return;
@@ -219,7 +217,7 @@ void Module::Set(const std::string &) {
     Reply("203 OK SETTINGS RECEIVED\n");
 }
 
-void Module::Audio(const std::string &) {
+void Module::Audio(const std::string &, const std::string &) {
     Reply("207 OK RECEIVING AUDIO SETTINGS\n");
     std::vector<std::string> lines;
     if (ReplyToBadBody(ReadBody(&lines, kMaxSettings))) return;
@@ -238,7 +236,7 @@ void Module::Audio(const std::string &) {
     Reply("203 OK AUDIO INITIALIZED\n");
 }
 
-void Module::LogLevelCommand(const std::string &) {
+void Module::LogLevelCommand(const std::string &, const std::string &) {
     Reply("207 OK RECEIVING LOGLEVEL SETTINGS\n");
     std::vector<std::string> lines;
     if (ReplyToBadBody(ReadBody(&lines, kMaxSettings))) return;
@@ -249,7 +247,7 @@ void Module::LogLevelCommand(const std::string &) {
     Reply("203 OK LOGLEVEL SET\n");
 }
 
-void Module::Debug(const std::string &args) {
+void Module::Debug(const std::string &, const std::string &args) {
     std::string rest = args;
     while (!rest.empty() && rest.back() == ' ') rest.pop_back();
     if (rest == "OFF") {
@@ -264,7 +262,7 @@ void Module::Debug(const std::string &args) {
     Reply("300 ERR DEBUG WANTS ON FILE OR OFF\n");
 }
 
-void Module::ListVoices(const std::string &) {
+void Module::ListVoices(const std::string &, const std::string &) {
     if (!initialised_) return Reply("401 ERR NOT INITIALIZED\n");
     std::string reply;
     const int32_t count = Vela_GetVoiceCount();
@@ -280,7 +278,7 @@ void Module::ListVoices(const std::string &) {
     Reply(reply + "200 OK VOICE LIST SENT\n");
 }
 
-void Module::Quit(const std::string &) {
+void Module::Quit(const std::string &, const std::string &) {
     StopAndWait();
     Reply("210 OK QUIT\n");
     quit_ = true;

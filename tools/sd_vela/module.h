@@ -32,16 +32,16 @@ private:
     void Reply(const std::string &text) { channel_->Send(text); }
     bool ReplyToBadBody(Body body);
 
-    void Init(const std::string &args);
-    void Speak(const std::string &kind);
-    void Stop(const std::string &args);
-    void Pause(const std::string &args);
-    void Set(const std::string &args);
-    void Audio(const std::string &args);
-    void LogLevelCommand(const std::string &args);
-    void Debug(const std::string &args);
-    void ListVoices(const std::string &args);
-    void Quit(const std::string &args);
+    void Init(const std::string &command, const std::string &args);
+    void Speak(const std::string &command, const std::string &args);
+    void Stop(const std::string &command, const std::string &args);
+    void Pause(const std::string &command, const std::string &args);
+    void Set(const std::string &command, const std::string &args);
+    void Audio(const std::string &command, const std::string &args);
+    void LogLevelCommand(const std::string &command, const std::string &args);
+    void Debug(const std::string &command, const std::string &args);
+    void ListVoices(const std::string &command, const std::string &args);
+    void Quit(const std::string &command, const std::string &args);
 
     bool Speaking() const { return current_ && !current_->finished(); }
     void StopAndWait();
@@ -49,7 +49,7 @@ private:
 
     struct Command {
         const char *name;
-        void (Module::*run)(const std::string &args);
+        void (Module::*run)(const std::string &command, const std::string &args);
     };
     static const Command kCommands[];
 
