@@ -22,12 +22,34 @@ stop_server() {
     fi
 }
 trap 'stop_server; rm -rf "$work"' EXIT
+trap 'exit 1' INT TERM HUP  # the EXIT trap stops the server then too
 failures=0
 fail() { echo "FAIL $*"; failures=$((failures + 1)); }
 
 for f in "$module" "$prefix/share/vela/speech-dispatcher/vela.conf"; do
     [ -e "$f" ] || { echo "FAIL not installed: $f"; exit 1; }
 done
+
+port=
+start_server() {  # start_server DIR: the server of DIR's configuration on a free port ($port)
+    local dir=$1 attempt tries
+    for attempt in 1 2 3; do  # another program may take the port first
+        port=$("$python" -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+        HOME=$dir/home XDG_RUNTIME_DIR=$dir/run XDG_CONFIG_HOME=$dir/home/.config XDG_CACHE_HOME=$dir/home/.cache \
+            VELA_AUDIO_DEVICE=capture:$dir/spd.wav \
+            timeout 300 speech-dispatcher -s -t 0 -C "$dir/conf" -L "$dir/log" -c inet_socket -p "$port" \
+            -P "$dir/speechd.pid" > "$dir/server.out" 2>&1 &
+        server=$!
+        # Ready when the port answers (up to a minute on a busy machine).
+        for ((tries = 0; tries < 600; tries++)); do
+            (exec 3<> "/dev/tcp/127.0.0.1/$port") 2> /dev/null && return 0
+            kill -0 "$server" 2> /dev/null || break
+            sleep 0.1
+        done
+        stop_server
+    done
+    return 1
+}
 
 run() {  # run AUDIO-OUTPUT: one server, its checks, its end
     local mode=$1 dir=$work/$1
@@ -42,24 +64,10 @@ DefaultLanguage "en-US"
 AddModule "vela" "$module" "vela.conf"
 DefaultModule vela
 CONF
-    local port
-    port=$("$python" -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-    HOME=$dir/home XDG_RUNTIME_DIR=$dir/run XDG_CONFIG_HOME=$dir/home/.config XDG_CACHE_HOME=$dir/home/.cache \
-        VELA_AUDIO_DEVICE=capture:$dir/spd.wav \
-        timeout 300 speech-dispatcher -s -t 0 -C "$dir/conf" -L "$dir/log" -c inet_socket -p "$port" \
-        -P "$dir/speechd.pid" > "$dir/server.out" 2>&1 &
-    server=$!
-    # Ready when the port answers (up to a minute on a busy machine).
-    local tries=0
-    until (exec 3<> "/dev/tcp/127.0.0.1/$port") 2> /dev/null; do
-        if ! kill -0 "$server" 2> /dev/null || [ $tries -ge 600 ]; then
-            fail "$mode: the server did not start"; cat "$dir/server.out" "$dir/log/"*.log 2> /dev/null | tail -20
-            stop_server
-            return
-        fi
-        tries=$((tries + 1))
-        sleep 0.1
-    done
+    if ! start_server "$dir"; then
+        fail "$mode: the server did not start"; cat "$dir/server.out" "$dir/log/"*.log 2> /dev/null | tail -20
+        return
+    fi
     export SPEECHD_ADDRESS=inet_socket:127.0.0.1:$port
     if ! timeout 120 spd-say -o vela -w "Hello from Vela, speaking through Speech Dispatcher."; then
         fail "$mode: spd-say"
