@@ -64,10 +64,6 @@ bool IsWideSentenceEnd(char32_t c) { return c == 0x3002 || c == 0xFF01 || c == 0
 bool IsAsciiSentenceEnd(char32_t c) { return c == '.' || c == '!' || c == '?' || c == ';'; }
 bool IsComma(char32_t c) { return c == ',' || c == 0xFF0C || c == 0x3001 || c == ':' || c == 0xFF1A; }
 bool IsDigit(char32_t c) { return c >= '0' && c <= '9'; }
-bool IsPunctuation(char32_t c) {
-    return (c > ' ' && c < 0x7F && !IsDigit(c) && !((c | 0x20) >= 'a' && (c | 0x20) <= 'z')) ||
-           IsWideSentenceEnd(c) || IsComma(c);
-}
 bool IsLatin(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 // Letters of the CJK scripts (kana, hangul, ideographs), not their punctuation.
 bool IsCjkLetter(char32_t c) {
@@ -205,7 +201,6 @@ private:
     }
 
     void Put(char32_t c, uint32_t pos) {
-        if (c != ' ') last_ = c;
         AppendUtf8(text_, c);
         charPos_.push_back(pos);
         ++chars_;
@@ -214,14 +209,6 @@ private:
     // Ends the clause gathered so far; after = where the text read ends.
     void Flush(uint32_t after) {
         const bool blank = std::all_of(text_.begin(), text_.end(), [](char c) { return c == ' '; });
-        // espeak-ng never speaks the mark that ends what it is given: when
-        // punctuation is spoken, a full stop after it, itself silent, lets
-        // the clause's last mark be spoken too.
-        if (!blank && cur_.punc == 1 && IsPunctuation(last_)) {
-            const uint32_t pos = charPos_.back();
-            Put(' ', pos);
-            Put('.', pos);
-        }
         if (!blank) {
             Step s;
             s.kind = Step::Kind::Speak;
@@ -235,7 +222,6 @@ private:
         text_.clear();
         charPos_.clear();
         chars_ = 0;
-        last_ = 0;
         clauseScript_ = -1;
     }
 
@@ -414,7 +400,6 @@ private:
     std::string text_;
     std::vector<uint32_t> charPos_;
     size_t chars_ = 0;
-    char32_t last_ = 0;  // last character of text_ that is not a space
     std::deque<Step> steps_;
     Decoder decoder_;
     std::vector<const InsertItem *> items_;

@@ -11,7 +11,7 @@ from vela.errors import CODES, ERRORS
 
 def test_voices_languages_and_domains_are_plain_records(lib):
     voices = lib.voices()
-    assert len(voices) == 24
+    assert len(voices) == 28
     mandarin = next(v for v in voices if v.name == "Mandarin Female")
     assert mandarin.id == "93A47B28-FE41-4E99-9458-7A781484A467"
     assert (mandarin.language, mandarin.gender, mandarin.age) == (2052, "female", "adult")
@@ -67,12 +67,12 @@ def test_unknown_voice_ids_are_refused(lib, voice_id):
 
 def test_a_second_library_start_and_its_close(lib):
     with vela.Library(os.environ["VELA_TEST_VOICES"]) as second:
-        assert len(second.voices()) == 24
+        assert len(second.voices()) == 28
     assert second.closed
     with pytest.raises(vela.VelaError) as e:
         second.voices()
     assert e.value.name == "ERR_NOTINIT"
-    assert len(lib.voices()) == 24  # the first start is still open
+    assert len(lib.voices()) == 28  # the first start is still open
 
 
 def test_close_refuses_while_a_session_is_open(python):
@@ -97,7 +97,7 @@ def test_another_path_while_started_is_refused(lib):
     with pytest.raises(vela.VelaError) as e:
         vela.Library("/nonexistent/voices")
     assert e.value.name == "ERR_ALREADYINIT" and "already started" in str(e.value)
-    assert lib.open_sessions == 0 and len(lib.voices()) == 24
+    assert lib.open_sessions == 0 and len(lib.voices()) == 28
 
 
 def test_a_missing_voice_directory_and_library_file_are_errors(python):

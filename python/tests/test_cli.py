@@ -16,7 +16,7 @@ def test_speak_on_the_null_device_and_list_voices(python):
     r = python("-m", "vela", "--lib", os.environ["VELA_TEST_VOICES"], "speak", "Hi.")
     assert r.returncode == 0, r.stderr
     r = python("-m", "vela", "--lib", os.environ["VELA_TEST_VOICES"], "voices")
-    assert r.returncode == 0 and len(r.stdout.splitlines()) == 24 and "Mandarin Female" in r.stdout
+    assert r.returncode == 0 and len(r.stdout.splitlines()) == 28 and "Mandarin Female" in r.stdout
 
 
 def test_failures_name_the_error(python, tmp_path):

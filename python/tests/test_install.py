@@ -41,7 +41,7 @@ def test_cmake_install_finds_its_own_library(prefix, tmp_path):
     found, result = r.stdout.splitlines()
     assert os.path.realpath(found).startswith(os.path.realpath(prefix)) and found.endswith("libVela_ML.so")
     # Without a path the installed Vela.cfg names the bundled voices.
-    assert result == "24 True"
+    assert result == "28 True"
 
 
 def test_pip_install_without_network(prefix, tmp_path):
@@ -57,4 +57,4 @@ def test_pip_install_without_network(prefix, tmp_path):
     r = subprocess.run([sys.executable, "-c", USE], env=clean_env(PYTHONPATH=str(target), VELA_LIBRARY=str(library)),
                        cwd=tmp_path, capture_output=True, text=True, timeout=120)
     assert r.returncode == 0, r.stderr
-    assert r.stdout.splitlines()[1] == "24 True"
+    assert r.stdout.splitlines()[1] == "28 True"
