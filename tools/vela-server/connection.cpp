@@ -128,6 +128,7 @@ const char *StatusText(IoStatus s) {
     case IoStatus::TimedOut: return "idle time-out";
     case IoStatus::Shutdown: return "server shutdown";
     case IoStatus::Failed: return "socket error";
+    case IoStatus::Request: return "request";
     }
     return "?";
 }
@@ -316,7 +317,13 @@ bool Connection::Stream(uint32_t dwSessionID, int32_t nBits, int32_t nRate, size
                 go_on = Reply(vela::BuildEndBlock(vela::SRV_LIBERROR | ERR_MEMORY));
                 break;
             }
-            if (!Reply(p)) {
+            const IoStatus sent = peer_.Send(p, true);
+            if (sent == IoStatus::Request) {
+                outcome = "stopped by client";
+                break;
+            }
+            if (sent != IoStatus::Done) {
+                End(StatusText(sent));
                 outcome = "client gone";
                 go_on = false;
                 break;

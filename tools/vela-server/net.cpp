@@ -18,9 +18,15 @@ namespace {
 // (CMD_STOP, CMD_BYE); beyond this the socket is not read until the send
 // is through.
 constexpr size_t kInputWhileSending = 64 * 1024;
+// The send buffer of a connection (the kernel doubles it): about two of the
+// default blocks. A session's synthesis runs at most this far ahead of its
+// reader, so memory per connection stays bounded and a stop or shutdown
+// notice is not queued behind megabytes of audio.
+constexpr int kSendBuffer = 128 * 1024;
 // Once the worker shuts down, a packet under way and the shutdown notice
 // get this long to go out.
 constexpr int kShutdownGraceMs = 2000;
+constexpr size_t kHeaderLen = 12;
 
 void SetNonBlocking(int fd) {
     const int flags = fcntl(fd, F_GETFL);
@@ -104,7 +110,10 @@ int RecvFd(int channel, int *fd) {
     return 1;
 }
 
-Peer::Peer(int fd, int wakeFd, int idleMs) : fd_(fd), wakeFd_(wakeFd), idleMs_(idleMs) { SetNonBlocking(fd_); }
+Peer::Peer(int fd, int wakeFd, int idleMs) : fd_(fd), wakeFd_(wakeFd), idleMs_(idleMs) {
+    SetNonBlocking(fd_);
+    setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &kSendBuffer, sizeof kSendBuffer);
+}
 
 Peer::~Peer() { close(fd_); }
 
@@ -162,7 +171,7 @@ bool Peer::Poll() {
     return ReadSome(kInputWhileSending) == IoStatus::Done;
 }
 
-IoStatus Peer::Send(const std::vector<uint8_t> &bytes) {
+IoStatus Peer::Send(const std::vector<uint8_t> &bytes, bool yieldToRequest) {
     size_t sent = 0;
     while (sent < bytes.size()) {
         const ssize_t n = send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
@@ -171,7 +180,11 @@ IoStatus Peer::Send(const std::vector<uint8_t> &bytes) {
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return IoStatus::Failed;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            // A client that stopped and closed before reading the rest.
+            if (yieldToRequest && (ReadSome(kInputWhileSending), in_.size() >= kHeaderLen)) return IoStatus::Request;
+            return IoStatus::Failed;
+        }
         const short in = in_.size() < kInputWhileSending ? POLLIN : 0;
         pollfd fds[2] = {{fd_, static_cast<short>(POLLOUT | in), 0}, {wakeFd_, POLLIN, 0}};
         const bool watchWake = wakeFd_ >= 0 && !shutdown_;
@@ -184,7 +197,10 @@ IoStatus Peer::Send(const std::vector<uint8_t> &bytes) {
             continue;
         }
         if (fds[0].revents & POLLIN) {
+            // A client that stops sends CMD_STOP and CMD_BYE and closes: the
+            // requests count before the close.
             const IoStatus s = ReadSome(kInputWhileSending);
+            if (yieldToRequest && in_.size() >= kHeaderLen) return IoStatus::Request;
             if (s != IoStatus::Done) return s;
         }
     }

@@ -25,7 +25,8 @@ bool SendFd(int channel, int fd);
 // stream, -1 on failure (errno), 1 with a message.
 int RecvFd(int channel, int *fd);
 
-enum class IoStatus { Done, Closed, TimedOut, Shutdown, Failed };
+// Request: a send gave way to a request that arrived meanwhile.
+enum class IoStatus { Done, Closed, TimedOut, Shutdown, Failed, Request };
 
 class Peer {
 public:
@@ -51,8 +52,10 @@ public:
     // Sends all bytes; gives up (TimedOut) when no byte goes out for the
     // idle limit, a stalled reader. Once the worker shuts down, the rest
     // gets a short grace instead. Bytes that arrive meanwhile are buffered,
-    // up to a bound.
-    IoStatus Send(const std::vector<uint8_t> &bytes);
+    // up to a bound. With yieldToRequest, a whole header arriving ends the
+    // send (Request): a client that sends CMD_STOP during a stream reads
+    // nothing more.
+    IoStatus Send(const std::vector<uint8_t> &bytes, bool yieldToRequest = false);
     // One attempt to send a short packet without waiting (the greeting and
     // time-out notice); false when it did not all go out.
     bool SendNow(const std::vector<uint8_t> &bytes);
