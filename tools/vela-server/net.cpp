@@ -128,7 +128,8 @@ IoStatus Peer::ReadSome(size_t upTo) {
         if (n == 0) return IoStatus::Closed;
         if (errno == EINTR) continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) return IoStatus::Done;
-        return IoStatus::Failed;
+        // A reset is a close too (health checks end that way).
+        return errno == ECONNRESET ? IoStatus::Closed : IoStatus::Failed;
     }
     return IoStatus::Done;
 }
