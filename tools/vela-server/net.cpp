@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -113,6 +114,10 @@ int RecvFd(int channel, int *fd) {
 Peer::Peer(int fd, int wakeFd, int idleMs) : fd_(fd), wakeFd_(wakeFd), idleMs_(idleMs) {
     SetNonBlocking(fd_);
     setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &kSendBuffer, sizeof kSendBuffer);
+    // Every send is a whole packet: a short one (a reply, the end block)
+    // must not wait for the acknowledgement of the one before.
+    const int on = 1;
+    setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
 Peer::~Peer() { close(fd_); }
