@@ -51,7 +51,9 @@ start_server() {
 open_sessions() { "$speak" "127.0.0.1:${sport[$1]}" --counters; }
 
 text="$work/text"
-for _ in $(seq 14); do printf 'The quick brown fox jumps over the lazy dog, and then it runs far into the woods. '; done > "$text"
+# About three minutes of speech: more than the sockets between server and
+# client buffer, so the sessions are still streaming when a server goes.
+for _ in $(seq 42); do printf 'The quick brown fox jumps over the lazy dog, and then it runs far into the woods. '; done > "$text"
 
 start_server a 0
 start_server b 0

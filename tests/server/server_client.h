@@ -18,13 +18,22 @@
 
 namespace vela_test {
 
-// A text of about a minute of speech: more audio than the socket buffers
-// between server and client hold, so a session that is cut off while the
-// client has read its first block is cut off in the middle.
+// A text of about a minute of speech.
 inline std::string LongText() {
     std::string t;
     for (int i = 0; i < 14; ++i) t += "The quick brown fox jumps over the lazy dog, and then it runs far into the woods. ";
     return t;
+}
+// About three minutes (6 MB in format 0): far more than the socket buffers
+// between server and client hold even once the client's receive buffer has
+// grown, so a session cut off after its first block is cut off in the
+// middle.
+inline std::string VeryLongText() { return LongText() + LongText() + LongText(); }
+
+// The open sessions of the worker that answers a query (-1 on failure).
+inline int64_t ServerSessions(const LibHarness &h) {
+    uint32_t n = 0;
+    return VELA_FN(h, Vela_GetCounters)(&n) == ERR_NONE ? int64_t{n} : -1;
 }
 inline std::string ShortText() { return "Hello, this is Vela speaking. 你好，欢迎使用。"; }
 

@@ -46,8 +46,9 @@ TEST_F(ServerLifecycle, SigtermEndsASessionWithShutdownAndExitsZero) {
     ServerProcess server;
     ASSERT_TRUE(server.started());
     Aim(server);
-    Pull p(lib_, LongText(), FORMAT_DEFAULT, Utf8Settings(lib_));
+    Pull p(lib_, VeryLongText(), FORMAT_DEFAULT, Utf8Settings(lib_));
     ASSERT_EQ(p.Next(), ERR_MORETEXT);
+    ASSERT_EQ(ServerSessions(lib_), 1);
     server.Signal(SIGTERM);
     EXPECT_EQ(p.Rest(), ERR_SERVERSHUTDOWN);
     EXPECT_EQ(server.Wait(), 0);
@@ -79,8 +80,10 @@ TEST_F(ServerLifecycle, AutoReconnectCompletesTheSessionAcrossARestart) {
     ASSERT_TRUE(first->started());
     const uint16_t port = first->port();
     Aim(*first);
-    Pull p(lib_, LongText(), FORMAT_DEFAULT, Utf8Settings(lib_, true));
+    Pull p(lib_, VeryLongText(), FORMAT_DEFAULT, Utf8Settings(lib_, true));
     ASSERT_EQ(p.Next(), ERR_MORETEXT);
+    // Still streaming at the server: it has more than the buffers hold.
+    ASSERT_EQ(ServerSessions(lib_), 1);
     // The first server dies with the session half sent; the next one takes
     // its port before the client notices.
     first->Signal(SIGKILL);
@@ -90,8 +93,9 @@ TEST_F(ServerLifecycle, AutoReconnectCompletesTheSessionAcrossARestart) {
     ASSERT_TRUE(second.started());
     EXPECT_EQ(p.Rest(), ERR_NONE);
     // The text was started again from its beginning on the second server.
-    EXPECT_EQ(second.CountLog(": complete, format 0"), 1) << second.Log();
-    Pull whole(lib_, LongText(), FORMAT_DEFAULT, Utf8Settings(lib_));
+    // (The server writes its line after sending the end block.)
+    EXPECT_TRUE(second.WaitForLog(": complete, format 0")) << second.Log();
+    Pull whole(lib_, VeryLongText(), FORMAT_DEFAULT, Utf8Settings(lib_));
     ASSERT_EQ(whole.Rest(), ERR_NONE);
     EXPECT_GT(p.audio.size(), whole.audio.size());
 }
@@ -102,9 +106,9 @@ TEST_F(ServerLifecycle, ADeadWorkerIsRestartedAndOnlyItsConnectionsAreLost) {
     Aim(server);
     // The first connection goes to worker 1, the second to worker 2 (the
     // one with most room).
-    Pull a(lib_, LongText(), FORMAT_DEFAULT, Utf8Settings(lib_));
+    Pull a(lib_, VeryLongText(), FORMAT_DEFAULT, Utf8Settings(lib_));
     ASSERT_EQ(a.Next(), ERR_MORETEXT);
-    Pull b(lib_, LongText(), FORMAT_DEFAULT, Utf8Settings(lib_));
+    Pull b(lib_, VeryLongText(), FORMAT_DEFAULT, Utf8Settings(lib_));
     ASSERT_EQ(b.Next(), ERR_MORETEXT);
     const pid_t dead = server.WorkerPid(1);
     ASSERT_GT(dead, 0);

@@ -240,8 +240,8 @@ TEST_F(ServerRemote, CountersAnswerTheOpenSessionsOfTheServingWorker) {
     EXPECT_EQ(VELA_FN(r, Vela_GetCounters)(&n), ERR_NONE);
     EXPECT_EQ(n, 0u);
     {
-        Pull a(r, LongText(), FORMAT_DEFAULT, Utf8Settings(r));
-        Pull b(r, LongText(), FORMAT_DEFAULT, Utf8Settings(r));
+        Pull a(r, VeryLongText(), FORMAT_DEFAULT, Utf8Settings(r));
+        Pull b(r, VeryLongText(), FORMAT_DEFAULT, Utf8Settings(r));
         ASSERT_EQ(a.Next(), ERR_MORETEXT);
         ASSERT_EQ(b.Next(), ERR_MORETEXT);
         EXPECT_EQ(VELA_FN(r, Vela_GetCounters)(&n), ERR_NONE);
