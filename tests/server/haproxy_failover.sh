@@ -38,17 +38,19 @@ checked() { has_line "$1" "closed by client, 0 requests"; }
 checked_twice() { [ "$(count_lines "$1" "closed by client, 0 requests")" -ge 2 ]; }
 
 # start_server NAME PORT: a server in the background; sets its pid and port.
-declare -A spid sport
+declare -A spid sport aport
 start_server() {
     local name=$1 port=$2
-    "$server_bin" --listen "127.0.0.1:$port" --lib "$voices" --log "$work/$name.log" &
+    "$server_bin" --listen "127.0.0.1:$port" --agent-port "${aport[$name]:-0}" --lib "$voices" --log "$work/$name.log" &
     spid[$name]=$!
     pids+=("${spid[$name]}")
     wait_for "$name listening" has_line "$work/$name.log" "listening on"
     wait_for "$name ready" has_line "$work/$name.log" ": ready,"
     sport[$name]=$(grep -o 'listening on 127.0.0.1:[0-9]*' "$work/$name.log" | tail -n 1 | cut -d: -f2)
+    aport[$name]=$(grep -o 'agent on 127.0.0.1:[0-9]*' "$work/$name.log" | tail -n 1 | cut -d: -f2)
 }
 open_sessions() { "$speak" "127.0.0.1:${sport[$1]}" --counters; }
+declare -A backend=([a]=tts1 [b]=tts2)
 
 text="$work/text"
 # About three minutes of speech: more than the sockets between server and
@@ -60,9 +62,9 @@ start_server b 0
 front=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 sed -e "s/^    log \/dev\/log local0/    log stderr format short local0 warning/" \
     -e "s/bind 10\.0\.0\.10:5600/bind 127.0.0.1:$front/" \
-    -e "s/server tts1 10\.0\.0\.11:5600/server tts1 127.0.0.1:${sport[a]}/" \
-    -e "s/server tts2 10\.0\.0\.12:5600/server tts2 127.0.0.1:${sport[b]}/" \
-    -e "s/inter 2s/inter 200ms/" \
+    -e "s/server tts1 10\.0\.0\.11:5600 check/server tts1 127.0.0.1:${sport[a]} check agent-port ${aport[a]}/" \
+    -e "s/server tts2 10\.0\.0\.12:5600 check/server tts2 127.0.0.1:${sport[b]} check agent-port ${aport[b]}/" \
+    -e "s/ inter 2s/ inter 200ms/" -e "s/agent-inter 1s/agent-inter 100ms/" \
     "$src/deploy/haproxy.cfg" > "$work/haproxy.cfg"
 grep -q "127.0.0.1:${sport[b]}" "$work/haproxy.cfg" || fail "deploy/haproxy.cfg no longer has the expected lines"
 haproxy -f "$work/haproxy.cfg" -db > "$work/haproxy.log" 2>&1 &
@@ -104,8 +106,11 @@ for n in 2 3 4 5; do speak_through $n; done
 for n in 2 3 4 5; do wait_for "session $n under way" test -e "$work/go$n.started"; done
 drained=a
 [ "$(open_sessions a)" -ge 1 ] || drained=b
+in_progress=$(open_sessions $drained)
 kill -QUIT "${spid[$drained]}"
 wait_for "$drained draining" has_line "$work/$drained.log" "draining:"
+# New sessions go elsewhere once HAProxy has read "drain" from the agent.
+wait_for "HAProxy to drain $drained" has_line "$work/haproxy.log" "${backend[$drained]} enters drain state"
 # Sessions that start now go to the other server.
 for n in 6 7; do speak_through $n; done
 for n in 2 3 4 5 6 7; do touch "$work/go$n"; done
@@ -116,5 +121,7 @@ done
 status=0
 wait "${spid[$drained]}" || status=$?
 [ "$status" = 0 ] || fail "the drained server exited with $status"
-echo "   drained $drained: $(count_lines "$work/$drained.log" ": complete, format 0") sessions completed there, none lost"
+done_there=$(count_lines "$work/$drained.log" ": complete, format 0")
+[ "$done_there" -ge "$in_progress" ] || fail "$in_progress sessions were in progress on $drained, $done_there completed there"
+echo "   drained $drained: the $in_progress sessions in progress completed there, $done_there in all, none lost"
 echo "PASS"

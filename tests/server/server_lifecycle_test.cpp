@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
+#include <string>
 #include <memory>
 #include <thread>
 
@@ -73,6 +75,47 @@ TEST_F(ServerLifecycle, SigquitStopsAcceptingAndLetsEverySessionFinish) {
     }
     EXPECT_EQ(server.Wait(), 0);
     EXPECT_EQ(server.CountLog(": complete, format 0"), 3) << server.Log();
+}
+
+// What the agent port of the server says: its whole answer.
+std::string Agent(uint16_t port) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string got;
+    if (connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0) {
+        char buf[64];
+        ssize_t n;
+        while ((n = recv(fd, buf, sizeof buf, 0)) > 0) got.append(buf, static_cast<size_t>(n));
+    }
+    close(fd);
+    return got;
+}
+
+// Behind a load balancer with an agent check the drain is told to the
+// balancer, and the listening socket stays open (its health checks pass)
+// until no connection is left.
+TEST_F(ServerLifecycle, WithAnAgentPortTheDrainIsReportedAndTheSocketStaysOpen) {
+    ServerProcess server({"--agent-port", "0"});
+    ASSERT_TRUE(server.started());
+    const std::string log = server.Log();
+    const size_t at = log.find("agent on 127.0.0.1:");
+    ASSERT_NE(at, std::string::npos);
+    const uint16_t agent = static_cast<uint16_t>(atoi(log.c_str() + at + strlen("agent on 127.0.0.1:")));
+    EXPECT_EQ(Agent(agent), "up ready\n");
+    Aim(server);
+    Pull p(lib_, VeryLongText(), FORMAT_DEFAULT, Utf8Settings(lib_));
+    ASSERT_EQ(p.Next(), ERR_MORETEXT);
+    server.Signal(SIGQUIT);
+    ASSERT_TRUE(server.WaitForLog("draining:"));
+    EXPECT_EQ(Agent(agent), "drain\n");
+    EXPECT_GT(VELA_FN(lib_, Vela_GetVoiceCount)(), 0);
+    EXPECT_EQ(p.Rest(), ERR_NONE);
+    EXPECT_EQ(p.Stop(), ERR_NONE);
+    EXPECT_EQ(server.Wait(), 0);
+    EXPECT_EQ(server.CountLog(": complete, format 0"), 1) << server.Log();
 }
 
 TEST_F(ServerLifecycle, AutoReconnectCompletesTheSessionAcrossARestart) {

@@ -41,6 +41,9 @@ constexpr OptionRow kOptions[] = {
     {"--accept", "handoff|shared", Kind::Accept, nullptr, nullptr, 0, 0,
      "handoff: one acceptor passes sockets to the worker with most room (default);"
      " shared: every worker accepts on the listening socket"},
+    {"--agent-port", "PORT", Kind::Int, &Options::agentPort, nullptr, 0, 65535,
+     "answer a load balancer's agent check on PORT (\"up ready\", or \"drain\" after SIGQUIT; then the"
+     " listening socket stays open until no connection is left)"},
     {"--log", "FILE", Kind::Text, nullptr, &Options::logFile, 0, 0,
      "append the log lines to FILE (default: standard error)"},
     {"--help", nullptr, Kind::Help, nullptr, nullptr, 0, 0, "show this help"},

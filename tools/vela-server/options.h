@@ -23,6 +23,7 @@ struct Options {
     int maxPacket = 4 << 20;     // m_dwLen of a CMD_TEXT; longer closes the connection
     int idleSeconds = 60;        // a request, or progress of a send, awaited at most this long
     AcceptMode accept = AcceptMode::Handoff;
+    int agentPort = -1;          // -1: none; the load balancer's agent check (drain state)
     std::string logFile;         // empty: standard error
 };
 

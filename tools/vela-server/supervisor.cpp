@@ -57,8 +57,15 @@ private:
     void Signal(int signo);
     size_t Alive() const;
 
+    // Closes the listening socket and tells the workers to drain.
+    void StopAccepting();
+    void AnswerAgent();
+    int TotalLoad() const;
+
     const Options &opts_;
     int listenFd_ = -1;
+    int agentFd_ = -1;      // --agent-port: the load balancer's agent check
+    bool softDrain_ = false;  // draining, the listening socket kept until no connection is open
     int sigFd_ = -1;
     std::vector<WorkerSlot> workers_;
     bool stopping_ = false;
@@ -139,9 +146,12 @@ void Supervisor::ReadChannel(size_t i) {
     char msgs[64];
     const ssize_t n = recv(w.channel, msgs, sizeof msgs, MSG_DONTWAIT);
     if (n > 0) {
-        // SOCK_SEQPACKET: one message per recv; each 'd' frees a place.
-        for (ssize_t k = 0; k < n; ++k)
+        // SOCK_SEQPACKET: one message per recv; each 'd' frees a place,
+        // each 'a' (shared mode) takes one.
+        for (ssize_t k = 0; k < n; ++k) {
             if (msgs[k] == kMsgDone && w.load > 0) --w.load;
+            if (msgs[k] == kMsgAccepted) ++w.load;
+        }
         return;
     }
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
@@ -192,6 +202,32 @@ void Supervisor::Reaped(pid_t pid, int status) {
     }
 }
 
+int Supervisor::TotalLoad() const {
+    int n = 0;
+    for (const WorkerSlot &w : workers_) n += w.load;
+    return n;
+}
+
+void Supervisor::StopAccepting() {
+    if (listenFd_ >= 0) {
+        close(listenFd_);
+        listenFd_ = -1;
+    }
+    for (WorkerSlot &w : workers_)
+        if (w.channel >= 0) send(w.channel, &kMsgDrain, 1, MSG_NOSIGNAL);
+}
+
+void Supervisor::AnswerAgent() {
+    for (;;) {
+        const int fd = accept4(agentFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) return;
+        const char *state = draining_ ? "drain\n" : "up ready\n";
+        if (send(fd, state, strlen(state), MSG_NOSIGNAL | MSG_DONTWAIT) < 0) {
+        }
+        close(fd);
+    }
+}
+
 void Supervisor::Signal(int signo) {
     if (signo == SIGCHLD) {
         int status;
@@ -200,19 +236,26 @@ void Supervisor::Signal(int signo) {
         return;
     }
     if (stopping_) return;
+    if (signo == SIGQUIT) {
+        if (draining_) return;
+        draining_ = true;
+        if (agentFd_ >= 0) {
+            // The load balancer learns of the drain from its agent check and
+            // sends no new connections; its health checks still pass, so it
+            // does not cut the sessions in progress.
+            softDrain_ = true;
+            LogLine("draining: the agent reports drain; the open connections finish");
+        } else {
+            LogLine("draining: no new connections; the open ones finish");
+            StopAccepting();
+        }
+        return;
+    }
+    stopping_ = true;
     if (listenFd_ >= 0) {
         close(listenFd_);
         listenFd_ = -1;
     }
-    if (signo == SIGQUIT) {
-        if (draining_) return;
-        draining_ = true;
-        LogLine("draining: no new connections; the open ones finish");
-        for (WorkerSlot &w : workers_)
-            if (w.channel >= 0) send(w.channel, &kMsgDrain, 1, MSG_NOSIGNAL);
-        return;
-    }
-    stopping_ = true;
     stopAt_ = Clock::now() + kStopLimit;
     LogLine("stopping: sessions in progress are told of the shutdown");
     for (WorkerSlot &w : workers_)
@@ -241,6 +284,16 @@ int Supervisor::Run() {
         workers_[i].capacity = opts_.maxConnections / opts_.workers + (static_cast<int>(i) < opts_.maxConnections % opts_.workers);
     LogLine("listening on %s:%u, %d workers (%s), at most %d connections", opts_.listenHost.c_str(), port,
             opts_.workers, opts_.accept == AcceptMode::Handoff ? "handoff" : "shared", opts_.maxConnections);
+    if (opts_.agentPort >= 0) {
+        uint16_t agentPort = 0;
+        agentFd_ = Listen(opts_.listenHost, static_cast<uint16_t>(opts_.agentPort), &agentPort);
+        if (agentFd_ < 0) {
+            LogLine("cannot listen for the agent on %s:%d: %s", opts_.listenHost.c_str(), opts_.agentPort,
+                    strerror(errno));
+            return 1;
+        }
+        LogLine("agent on %s:%u", opts_.listenHost.c_str(), agentPort);
+    }
     for (size_t i = 0; i < workers_.size(); ++i)
         if (!StartWorker(i)) {
             LogLine("cannot start worker %zu: %s", i + 1, strerror(errno));
@@ -253,6 +306,8 @@ int Supervisor::Run() {
         fds.push_back({sigFd_, POLLIN, 0});
         const bool acceptHere = opts_.accept == AcceptMode::Handoff && listenFd_ >= 0;
         if (acceptHere) fds.push_back({listenFd_, POLLIN, 0});
+        const size_t agentAt = fds.size();
+        if (agentFd_ >= 0) fds.push_back({agentFd_, POLLIN, 0});
         const size_t channelsAt = fds.size();
         std::vector<size_t> which;
         for (size_t i = 0; i < workers_.size(); ++i)
@@ -281,6 +336,13 @@ int Supervisor::Run() {
         for (size_t k = 0; k < which.size(); ++k)
             if (fds[channelsAt + k].revents && workers_[which[k]].channel >= 0) ReadChannel(which[k]);
         if (acceptHere && listenFd_ >= 0 && fds[1].revents) AcceptAll();
+        if (agentFd_ >= 0 && fds[agentAt].revents) AnswerAgent();
+        if (softDrain_ && listenFd_ >= 0 && TotalLoad() == 0) {
+            LogLine("draining: no connection open any more");
+            StopAccepting();
+            close(agentFd_);
+            agentFd_ = -1;
+        }
     }
     LogLine("stopped");
     return exitStatus_;

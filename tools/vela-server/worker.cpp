@@ -82,11 +82,12 @@ void Worker::Start(int fd) {
     } catch (const std::system_error &) {
         LogLine("worker %d: no thread for connection %s", setup_.nWorker, PeerName(fd).c_str());
         close(fd);
-        if (handoff_) send(setup_.channel, &kMsgDone, 1, MSG_NOSIGNAL);
+        send(setup_.channel, &kMsgDone, 1, MSG_NOSIGNAL);
         return;
     }
     threads_.push_back(std::move(t));
     ++active_;
+    if (!handoff_) send(setup_.channel, &kMsgAccepted, 1, MSG_NOSIGNAL);
 }
 
 void Worker::Refuse(int fd) {
@@ -107,7 +108,7 @@ void Worker::Reap() {
             (*it)->thread.join();
             it = threads_.erase(it);
             --active_;
-            if (handoff_) send(setup_.channel, &kMsgDone, 1, MSG_NOSIGNAL);
+            send(setup_.channel, &kMsgDone, 1, MSG_NOSIGNAL);
         } else {
             ++it;
         }

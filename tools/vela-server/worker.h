@@ -2,7 +2,8 @@
 // connection. Connections come from the supervisor over the worker's
 // channel (handoff) or from the shared listening socket. On the channel the
 // supervisor sends 'c' with a socket or 'q' (drain); the worker answers 'd'
-// for every connection that ended.
+// for every connection that ended and, in shared mode, 'a' for every one it
+// accepted, so that the supervisor knows every worker's load.
 #pragma once
 
 #include "options.h"
@@ -13,6 +14,7 @@ namespace vela_server {
 constexpr char kMsgConnection = 'c';
 constexpr char kMsgDrain = 'q';
 constexpr char kMsgDone = 'd';
+constexpr char kMsgAccepted = 'a';
 
 // Exit status of a worker whose library did not start.
 constexpr int kWorkerInitFailed = 3;
