@@ -59,8 +59,8 @@ Server StartServer(const char *binary, const char *voices, int workers, const ch
     close(fd);
     const std::string log = logTemplate;
     const std::string w = std::to_string(workers);
-    const char *argv[] = {binary, "--listen", "127.0.0.1:0", "--lib", voices, "--workers", w.c_str(), "--accept",
-                          accept, "--max-connections", "256", "--log", log.c_str(), nullptr};
+    const char *argv[] = {binary,     "--listen", "127.0.0.1:0",       "--lib", voices,  "--workers", w.c_str(),
+                          "--accept", accept,     "--max-connections", "256",   "--log", log.c_str(), nullptr};
     Server s;
     if (posix_spawn(&s.pid, binary, nullptr, nullptr, const_cast<char **>(argv), environ) != 0) return s;
     for (int i = 0; i < 2000; ++i) {
@@ -116,8 +116,10 @@ SessionTime RunSession(const char *text, const VelaConfig &config) {
             t.firstMs = Ms(Clock::now() - start);
             first = false;
         }
-        if (rc == ERR_MORETEXT) rc = ERR_NONE;
-        else break;
+        if (rc == ERR_MORETEXT)
+            rc = ERR_NONE;
+        else
+            break;
     }
     if (id) Vela_SessionStop(id);
     t.totalMs = Ms(Clock::now() - start);
@@ -166,7 +168,8 @@ Load RunLoad(int clients, double seconds) {
     std::atomic<int> sessions{0}, failed{0};
     const VelaConfig config = Settings();
     const Clock::time_point start = Clock::now();
-    const Clock::time_point until = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    const Clock::time_point until =
+        start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     std::vector<std::thread> threads;
     for (int c = 0; c < clients; ++c)
         threads.emplace_back([&] {
@@ -229,16 +232,17 @@ int main(int argc, char **argv) {
     const double remote = WholeTextMs(text);
     Vela_End();
     StopServer(one);
-    printf("10,000-character text: local %.1f ms, remote %.1f ms, remote/local %.3f\n", local, remote,
-           remote / local);
+    printf("10,000-character text: local %.1f ms, remote %.1f ms, remote/local %.3f\n", local, remote, remote / local);
 
-    printf("\n%-8s %-8s %8s %10s %8s %7s %13s %10s %11s %12s\n", "workers", "accept", "clients", "sessions/s", "sessions",
-           "failed", "first median", "first p95", "cores busy", "cpu/session");
+    printf("\n%-8s %-8s %8s %10s %8s %7s %13s %10s %11s %12s\n", "workers", "accept", "clients", "sessions/s",
+           "sessions", "failed", "first median", "first p95", "cores busy", "cpu/session");
     for (int k = 0; k < 3; ++k)
         printf("%-8s %-8s %8d %10.1f %8d %7d %10.1f ms %7.1f ms %11.2f %9.2f ms\n", "local", "-",
-               k == 0 ? 1 : k == 1 ? 8 : 64, inProcess[k].perSecond, inProcess[k].sessions, inProcess[k].failed,
-               inProcess[k].firstMedian, inProcess[k].firstP95, inProcessBusy[k],
-               1000.0 * inProcessBusy[k] / inProcess[k].perSecond);
+               k == 0   ? 1
+               : k == 1 ? 8
+                        : 64,
+               inProcess[k].perSecond, inProcess[k].sessions, inProcess[k].failed, inProcess[k].firstMedian,
+               inProcess[k].firstP95, inProcessBusy[k], 1000.0 * inProcessBusy[k] / inProcess[k].perSecond);
     double base[3] = {0, 0, 0};
     for (const char *accept : {"handoff", "shared"})
         for (int workers : {1, 2}) {
@@ -256,8 +260,7 @@ int main(int argc, char **argv) {
                 const double busy = (CpuSeconds() - before) / l.seconds;
                 if (workers == 1) base[k] = l.perSecond;
                 printf("%-8d %-8s %8d %10.1f %8d %7d %10.1f ms %7.1f ms %11.2f %9.2f ms", workers, accept, clients,
-                       l.perSecond, l.sessions, l.failed, l.firstMedian, l.firstP95, busy,
-                       1000.0 * busy / l.perSecond);
+                       l.perSecond, l.sessions, l.failed, l.firstMedian, l.firstP95, busy, 1000.0 * busy / l.perSecond);
                 if (workers == 2 && base[k] > 0) printf("   %.2fx of 1 worker", l.perSecond / base[k]);
                 printf("\n");
                 fflush(stdout);

@@ -99,11 +99,21 @@ constexpr uint32_t ReplyLengthOf(uint32_t dwCommand) {
 // The length a fixed-size request has (CMD_TEXT: its fixed part; its text
 // follows). A server refuses a request of another length.
 constexpr ReplyLength kRequests[] = {
-    {CMD_STOP, 12},          {CMD_SETCONFIG, kSetConfigLen},         {CMD_VOICECOUNT, 12},
-    {CMD_VOICEATTR, kIndexRequestLen},  {CMD_VOICESUPPORTED, kVoiceIdRequestLen}, {CMD_FINDVOICE, kFindVoiceLen},
-    {CMD_TEXT, kTextHeadLen},           {CMD_VOICEATTRBYID, kVoiceIdRequestLen},  {CMD_LANGATTR, kIndexRequestLen},
-    {CMD_LANGATTRBYVALUE, kIndexRequestLen}, {CMD_COUNTERS, 12},     {CMD_DOMAINATTR, kIndexRequestLen},
-    {CMD_DOMAINATTRBYVALUE, kIndexRequestLen}, {CMD_LANGCOUNT, 12},  {CMD_DOMAINCOUNT, 12},
+    {CMD_STOP, 12},
+    {CMD_SETCONFIG, kSetConfigLen},
+    {CMD_VOICECOUNT, 12},
+    {CMD_VOICEATTR, kIndexRequestLen},
+    {CMD_VOICESUPPORTED, kVoiceIdRequestLen},
+    {CMD_FINDVOICE, kFindVoiceLen},
+    {CMD_TEXT, kTextHeadLen},
+    {CMD_VOICEATTRBYID, kVoiceIdRequestLen},
+    {CMD_LANGATTR, kIndexRequestLen},
+    {CMD_LANGATTRBYVALUE, kIndexRequestLen},
+    {CMD_COUNTERS, 12},
+    {CMD_DOMAINATTR, kIndexRequestLen},
+    {CMD_DOMAINATTRBYVALUE, kIndexRequestLen},
+    {CMD_LANGCOUNT, 12},
+    {CMD_DOMAINCOUNT, 12},
     {CMD_BYE, 12},
 };
 // Length of a request (the fixed part of CMD_TEXT), 0 for unknown commands.

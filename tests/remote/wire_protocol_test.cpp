@@ -258,14 +258,15 @@ TEST(WireServerSide, SetConfigReadsBackTheRecordAndFormat) {
 TEST(WireServerSide, RequestFieldsReadBack) {
     EXPECT_EQ(vela::ParseCode(vela::BuildNumber(vela::CMD_LANGATTRBYVALUE, -7).data()), static_cast<uint32_t>(-7));
     const std::string id = "93A47B28-FE41-4E99-9458-7A781484A467";
-    EXPECT_EQ(std::string(vela::ParseVoiceIdRequest(vela::BuildVoiceId(vela::CMD_VOICEATTRBYID, id.c_str()).data())
-                              .szVoiceID),
+    EXPECT_EQ(std::string(
+                  vela::ParseVoiceIdRequest(vela::BuildVoiceId(vela::CMD_VOICEATTRBYID, id.c_str()).data()).szVoiceID),
               id);
     // A full 40-byte field still reads back terminated.
     const std::string forty(40, 'x');
-    EXPECT_EQ(std::string(vela::ParseVoiceIdRequest(vela::BuildVoiceId(vela::CMD_VOICESUPPORTED, forty.c_str()).data())
-                              .szVoiceID),
-              forty);
+    EXPECT_EQ(
+        std::string(
+            vela::ParseVoiceIdRequest(vela::BuildVoiceId(vela::CMD_VOICESUPPORTED, forty.c_str()).data()).szVoiceID),
+        forty);
     const std::string name(40, 'n');
     const vela::FindVoiceRequest f =
         vela::ParseFindVoiceRequest(vela::BuildFindVoice(2052, name.c_str(), 1, 3, 17).data());

@@ -119,8 +119,8 @@ protected:
             return ::testing::AssertionFailure() << "no voice count";
         return ::testing::AssertionSuccess();
     }
-    ServerProcess server_{{"--max-connections", "16", "--idle-timeout", "1", "--max-text", "1000", "--max-packet",
-                           "4096"}};
+    ServerProcess server_{
+        {"--max-connections", "16", "--idle-timeout", "1", "--max-text", "1000", "--max-packet", "4096"}};
 };
 
 TEST_F(HostileClients, MalformedHeadersCloseOnlyTheirConnection) {

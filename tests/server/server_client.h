@@ -21,7 +21,8 @@ namespace vela_test {
 // A text of about a minute of speech.
 inline std::string LongText() {
     std::string t;
-    for (int i = 0; i < 14; ++i) t += "The quick brown fox jumps over the lazy dog, and then it runs far into the woods. ";
+    for (int i = 0; i < 14; ++i)
+        t += "The quick brown fox jumps over the lazy dog, and then it runs far into the woods. ";
     return t;
 }
 // About three minutes (6 MB in format 0): far more than the socket buffers
@@ -67,8 +68,7 @@ inline VelaConfig Utf8Settings(const LibHarness &h, bool autoReconnect = false) 
 class Pull {
 public:
     Pull(const LibHarness &h, const std::string &text, int32_t format, const VelaConfig &config) : h_(h) {
-        startResult = VELA_FN(h, Vela_SessionStart)(text.c_str(), &id_, format, &config, PLAYMODE_PULL, &bits_,
-                                                     &rate_);
+        startResult = VELA_FN(h, Vela_SessionStart)(text.c_str(), &id_, format, &config, PLAYMODE_PULL, &bits_, &rate_);
     }
     ~Pull() { Stop(); }
     Pull(const Pull &) = delete;

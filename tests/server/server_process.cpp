@@ -42,8 +42,9 @@ std::string VoiceDir() { return VELA_SHARE_BUILD; }
 
 ServerProcess::ServerProcess(const std::vector<std::string> &extra, uint16_t port, int workers) {
     logPath_ = dir_.file("server.log");
-    std::vector<std::string> args = {ServerPath(), "--listen", "127.0.0.1:" + std::to_string(port), "--lib",
-                                     VoiceDir(), "--log", logPath_, "--workers", std::to_string(workers)};
+    std::vector<std::string> args = {ServerPath(), "--listen",  "127.0.0.1:" + std::to_string(port),
+                                     "--lib",      VoiceDir(),  "--log",
+                                     logPath_,     "--workers", std::to_string(workers)};
     args.insert(args.end(), extra.begin(), extra.end());
     pid_ = Spawn(args);
     if (pid_ <= 0) {

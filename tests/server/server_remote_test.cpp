@@ -112,7 +112,7 @@ TEST_F(ServerRemote, EveryQueryGivesTheLocalRecords) {
         int32_t nDomain;
     };
     const Find finds[] = {
-        {2052, 0, 3, nullptr, 0}, {1033, 1, 3, nullptr, 0}, {1031, 0, 0, nullptr, 0},
+        {2052, 0, 3, nullptr, 0},        {1033, 1, 3, nullptr, 0}, {1031, 0, 0, nullptr, 0},
         {0, 0, 0, "English US Male", 0}, {3082, 2, 4, nullptr, 1}, {9999, 0, 0, nullptr, 0},
     };
     for (const Find &f : finds) {
@@ -209,10 +209,10 @@ TEST_F(ServerRemote, CallbacksFilesAndNullDevicePlaybackWorkRemotely) {
     TempDir dir;
     const std::string wav = dir.file("out.wav");
     Notes fileNotes;
-    ASSERT_EQ(VELA_FN(r, Vela_PlayToFile)(text.c_str(), wav.c_str(), FORMAT_PCM16_8K, &config,
-                                          PLAYMODE_SYNC | FILEFORMAT_WAV, OnNotify,
-                                          reinterpret_cast<uintptr_t>(&fileNotes)),
-              ERR_NONE);
+    ASSERT_EQ(
+        VELA_FN(r, Vela_PlayToFile)(text.c_str(), wav.c_str(), FORMAT_PCM16_8K, &config, PLAYMODE_SYNC | FILEFORMAT_WAV,
+                                    OnNotify, reinterpret_cast<uintptr_t>(&fileNotes)),
+        ERR_NONE);
     SF_INFO info{};
     SNDFILE *f = sf_open(wav.c_str(), SFM_READ, &info);
     ASSERT_NE(f, nullptr);

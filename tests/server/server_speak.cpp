@@ -40,9 +40,12 @@ int main(int argc, char **argv) {
     int tries = -1;
     std::string hold;
     for (int i = 5; i < argc; ++i) {
-        if (strcmp(argv[i], "--auto-reconnect") == 0) autoReconnect = true;
-        else if (strcmp(argv[i], "--tries") == 0 && i + 1 < argc) tries = atoi(argv[++i]);
-        else if (strcmp(argv[i], "--hold") == 0 && i + 1 < argc) hold = argv[++i];
+        if (strcmp(argv[i], "--auto-reconnect") == 0)
+            autoReconnect = true;
+        else if (strcmp(argv[i], "--tries") == 0 && i + 1 < argc)
+            tries = atoi(argv[++i]);
+        else if (strcmp(argv[i], "--hold") == 0 && i + 1 < argc)
+            hold = argv[++i];
     }
     std::ifstream in(argv[3], std::ios::binary);
     std::stringstream text;
@@ -78,8 +81,10 @@ int main(int argc, char **argv) {
             while (access(hold.c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < until)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        if (rc == ERR_MORETEXT) rc = ERR_NONE;
-        else break;
+        if (rc == ERR_MORETEXT)
+            rc = ERR_NONE;
+        else
+            break;
     }
     if (out) fclose(out);
     if (id) Vela_SessionStop(id);

@@ -62,8 +62,8 @@ Packet FindVoice(const uint8_t *pkt) {
     const vela::FindVoiceRequest r = vela::ParseFindVoiceRequest(pkt);
     char id[VELA_VOICEID_LEN] = {};
     uint16_t match = 0;
-    const int32_t rc = Vela_FindVoice(r.nLanguage, r.nGender, r.nAge, r.szName[0] ? r.szName : nullptr, r.nDomain,
-                                      id, &match);
+    const int32_t rc =
+        Vela_FindVoice(r.nLanguage, r.nGender, r.nAge, r.szName[0] ? r.szName : nullptr, r.nDomain, id, &match);
     return vela::BuildFindVoiceReply(QueryCode(rc, vela::SRV_NOVOICE), match, rc == ERR_NONE ? id : nullptr);
 }
 Packet LangReply(int32_t rc, const VelaLanguageAttribute &a) {
@@ -198,8 +198,8 @@ bool Connection::NextRequest(vela::PacketHeader *h) {
             return false;
         }
         const bool text = h->m_dwCommand == vela::CMD_TEXT;
-        const bool fits = text ? h->m_dwLen >= fixed && h->m_dwLen <= static_cast<uint32_t>(opts_.maxPacket)
-                               : h->m_dwLen == fixed;
+        const bool fits =
+            text ? h->m_dwLen >= fixed && h->m_dwLen <= static_cast<uint32_t>(opts_.maxPacket) : h->m_dwLen == fixed;
         if (!fits) {
             snprintf(detail_, sizeof detail_, " (command 0x%X, length %u)", h->m_dwCommand, h->m_dwLen);
             End("bad packet length");
@@ -348,10 +348,11 @@ bool Connection::Stream(uint32_t dwSessionID, int32_t nBits, int32_t nRate, size
     }
     char err[32] = "";
     if (error) snprintf(err, sizeof err, " (error %d)", error);
-    LogLine("session %s worker %d: %s%s, format %d, %zu text bytes, %d blocks, %llu audio bytes, first block %.1f ms, "
-            "%.1f ms",
-            name_.c_str(), worker_.nWorker, outcome, err, haveConfig_ ? nFormat_ : 0, textLen, blocks,
-            static_cast<unsigned long long>(audio), firstMs < 0 ? 0.0 : firstMs, MsSince(start));
+    LogLine(
+        "session %s worker %d: %s%s, format %d, %zu text bytes, %d blocks, %llu audio bytes, first block %.1f ms, "
+        "%.1f ms",
+        name_.c_str(), worker_.nWorker, outcome, err, haveConfig_ ? nFormat_ : 0, textLen, blocks,
+        static_cast<unsigned long long>(audio), firstMs < 0 ? 0.0 : firstMs, MsSince(start));
     return go_on;
 }
 

@@ -14,7 +14,7 @@ namespace vela_server {
 
 struct WorkerContext {
     const Options *options = nullptr;
-    int nWorker = 0;                   // 1-based, for the log
+    int nWorker = 0;  // 1-based, for the log
     std::atomic<bool> shuttingDown{false};
 };
 

@@ -171,11 +171,11 @@ IoStatus Peer::Skip(size_t n) {
     return IoStatus::Done;
 }
 
-void Peer::Consume(size_t n) { in_.erase(in_.begin(), in_.begin() + static_cast<std::ptrdiff_t>(std::min(n, in_.size()))); }
-
-bool Peer::Poll() {
-    return ReadSome(kInputWhileSending) == IoStatus::Done;
+void Peer::Consume(size_t n) {
+    in_.erase(in_.begin(), in_.begin() + static_cast<std::ptrdiff_t>(std::min(n, in_.size())));
 }
+
+bool Peer::Poll() { return ReadSome(kInputWhileSending) == IoStatus::Done; }
 
 IoStatus Peer::Send(const std::vector<uint8_t> &bytes, bool yieldToRequest) {
     size_t sent = 0;

@@ -17,9 +17,9 @@ struct OptionRow {
     const char *name;
     const char *value;  // shown in the help, nullptr for a switch
     Kind kind;
-    int Options::*number;          // Int
-    std::string Options::*text;    // Text
-    int lo, hi;                    // Int
+    int Options::*number;        // Int
+    std::string Options::*text;  // Text
+    int lo, hi;                  // Int
     const char *help;
 };
 
@@ -51,10 +51,11 @@ constexpr OptionRow kOptions[] = {
 };
 
 void PrintHelp() {
-    printf("usage: vela-server [OPTIONS]\n\n"
-           "Serves the Vela remote protocol from the library in local mode.\n"
-           "SIGTERM: sessions in progress are told of the shutdown, then the server exits.\n"
-           "SIGQUIT: stop accepting, let the connections in progress finish, then exit (draining).\n\n");
+    printf(
+        "usage: vela-server [OPTIONS]\n\n"
+        "Serves the Vela remote protocol from the library in local mode.\n"
+        "SIGTERM: sessions in progress are told of the shutdown, then the server exits.\n"
+        "SIGQUIT: stop accepting, let the connections in progress finish, then exit (draining).\n\n");
     for (const OptionRow &o : kOptions) {
         char head[64];
         snprintf(head, sizeof head, "%s%s%s", o.name, o.value ? " " : "", o.value ? o.value : "");
@@ -112,12 +113,18 @@ ParseResult ParseOptions(int argc, char **argv, Options *out) {
         bool ok = true;
         switch (row->kind) {
         case Kind::Listen: ok = ParseListen(value, out); break;
-        case Kind::Text: out->*(row->text) = value; ok = *value != '\0'; break;
+        case Kind::Text:
+            out->*(row->text) = value;
+            ok = *value != '\0';
+            break;
         case Kind::Int: ok = ParseInt(value, row->lo, row->hi, &(out->*(row->number))); break;
         case Kind::Accept:
-            if (strcmp(value, "handoff") == 0) out->accept = AcceptMode::Handoff;
-            else if (strcmp(value, "shared") == 0) out->accept = AcceptMode::Shared;
-            else ok = false;
+            if (strcmp(value, "handoff") == 0)
+                out->accept = AcceptMode::Handoff;
+            else if (strcmp(value, "shared") == 0)
+                out->accept = AcceptMode::Shared;
+            else
+                ok = false;
             break;
         default: break;
         }

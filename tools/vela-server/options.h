@@ -16,15 +16,15 @@ enum class AcceptMode {
 struct Options {
     std::string listenHost = "127.0.0.1";
     uint16_t listenPort = 5600;
-    std::string libDir;          // empty: the installed voice directory (Vela_Init(NULL))
+    std::string libDir;  // empty: the installed voice directory (Vela_Init(NULL))
     int workers = 1;
-    int maxConnections = 128;    // admitted at once, all workers together
-    int maxText = 1 << 20;       // bytes of one text
-    int maxPacket = 4 << 20;     // m_dwLen of a CMD_TEXT; longer closes the connection
-    int idleSeconds = 60;        // a request, or progress of a send, awaited at most this long
+    int maxConnections = 128;  // admitted at once, all workers together
+    int maxText = 1 << 20;     // bytes of one text
+    int maxPacket = 4 << 20;   // m_dwLen of a CMD_TEXT; longer closes the connection
+    int idleSeconds = 60;      // a request, or progress of a send, awaited at most this long
     AcceptMode accept = AcceptMode::Handoff;
-    int agentPort = -1;          // -1: none; the load balancer's agent check (drain state)
-    std::string logFile;         // empty: standard error
+    int agentPort = -1;   // -1: none; the load balancer's agent check (drain state)
+    std::string logFile;  // empty: standard error
 };
 
 enum class ParseResult { Run, Exit0, Usage };

@@ -32,8 +32,8 @@ void LogLine(const char *format, ...) {
     tm local;
     localtime_r(&now.tv_sec, &local);
     int n = static_cast<int>(strftime(line, sizeof line, "%Y-%m-%d %H:%M:%S", &local));
-    n += snprintf(line + n, sizeof line - static_cast<size_t>(n), ".%03d vela-server[%d]: ",
-                  static_cast<int>(now.tv_usec / 1000), static_cast<int>(getpid()));
+    n += snprintf(line + n, sizeof line - static_cast<size_t>(n),
+                  ".%03d vela-server[%d]: ", static_cast<int>(now.tv_usec / 1000), static_cast<int>(getpid()));
     va_list ap;
     va_start(ap, format);
     const int body = vsnprintf(line + n, sizeof line - static_cast<size_t>(n) - 1, format, ap);

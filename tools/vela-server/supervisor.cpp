@@ -39,7 +39,7 @@ struct WorkerSlot {
     pid_t pid = -1;
     int channel = -1;  // the supervisor's end
     int capacity = 0;
-    int load = 0;      // connections passed and not reported done
+    int load = 0;  // connections passed and not reported done
     Clock::time_point started;
     int earlyDeaths = 0;
 };
@@ -64,7 +64,7 @@ private:
 
     const Options &opts_;
     int listenFd_ = -1;
-    int agentFd_ = -1;      // --agent-port: the load balancer's agent check
+    int agentFd_ = -1;        // --agent-port: the load balancer's agent check
     bool softDrain_ = false;  // draining, the listening socket kept until no connection is open
     int sigFd_ = -1;
     std::vector<WorkerSlot> workers_;
@@ -281,7 +281,8 @@ int Supervisor::Run() {
     }
     workers_.resize(static_cast<size_t>(opts_.workers));
     for (size_t i = 0; i < workers_.size(); ++i)
-        workers_[i].capacity = opts_.maxConnections / opts_.workers + (static_cast<int>(i) < opts_.maxConnections % opts_.workers);
+        workers_[i].capacity =
+            opts_.maxConnections / opts_.workers + (static_cast<int>(i) < opts_.maxConnections % opts_.workers);
     LogLine("listening on %s:%u, %d workers (%s), at most %d connections", opts_.listenHost.c_str(), port,
             opts_.workers, opts_.accept == AcceptMode::Handoff ? "handoff" : "shared", opts_.maxConnections);
     if (opts_.agentPort >= 0) {

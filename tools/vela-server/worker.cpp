@@ -36,8 +36,7 @@ struct ConnectionThread {
 
 class Worker {
 public:
-    explicit Worker(const WorkerSetup &setup)
-        : setup_(setup), handoff_(setup.listenFd < 0), listenFd_(setup.listenFd) {
+    explicit Worker(const WorkerSetup &setup) : setup_(setup), handoff_(setup.listenFd < 0), listenFd_(setup.listenFd) {
         ctx_.options = setup.options;
         ctx_.nWorker = setup.nWorker;
     }

@@ -21,10 +21,10 @@ constexpr int kWorkerInitFailed = 3;
 
 struct WorkerSetup {
     const Options *options = nullptr;
-    int nWorker = 0;      // 1-based
-    int channel = -1;     // the worker's end of its channel
-    int listenFd = -1;    // shared mode: the listening socket, else -1
-    int capacity = 0;     // connections this worker admits at once
+    int nWorker = 0;    // 1-based
+    int channel = -1;   // the worker's end of its channel
+    int listenFd = -1;  // shared mode: the listening socket, else -1
+    int capacity = 0;   // connections this worker admits at once
 };
 
 // Runs the worker to its end; the exit status (0 after a shutdown or drain).
