@@ -1,35 +1,22 @@
-// The synthesis settings record: value ranges, the stores and the read of the
-// settings calls, and the whole-record check used by session starts.
+// The questions the settings rules (runtime/settings_record.h) need answered
+// by the catalogue or, in remote mode, the server: is the voice ID
+// supported, is the domain value known; and the whole-record check of
+// session starts, which asks them.
 #pragma once
 
 #include <cstdint>
 
 #include <vela/vela.h>
 
+#include "runtime/settings_record.h"
+
 namespace vela {
 
-// What the catalogue, or in remote mode the server, says of the voice ID and
-// the domain value a store checks. Asked before the global record is locked
-// for the store: in remote mode each answer is a round trip, whose retries
-// are read from that record, and no other call should wait on the network.
-struct CatalogueAnswers {
-    bool voiceSupported = false;
-    bool domainKnown = false;
-};
 // The answers Vela_Set's store of newConfig needs (none when its version is
 // wrong).
 CatalogueAnswers AskCatalogue(const VelaConfig &newConfig);
 // The answer Vela_SetParam's store of one field needs.
 CatalogueAnswers AskCatalogue(int32_t nParam, uintptr_t dwValue);
-
-// Vela_Set's store into g: the version, then field by field, each stored as
-// it passes; ERR_VERSION or ERR_INVALIDSETTING at the first that fails.
-int32_t StoreSettings(const VelaConfig &newConfig, const CatalogueAnswers &known, VelaConfig &g);
-// Vela_SetParam's store of one field (index 1: dwValue is the address of a
-// voice ID).
-int32_t StoreSetting(int32_t nParam, uintptr_t dwValue, const CatalogueAnswers &known, VelaConfig &g);
-// Vela_GetParam's read of one field (index 1: the 40-byte voice ID).
-int32_t ReadSetting(int32_t nParam, const VelaConfig &g, uint32_t *pdwValue);
 
 // True when wVersion is 4, every ranged field is valid (no keep values;
 // nIdleTime not checked), the voice and domain are known and the reserved
