@@ -1,0 +1,74 @@
+// vela_espeak_worker: one espeak-ng instance in a process of its own, run
+// by the espeak engine (installed beside it). It serves the requests on
+// descriptor 3 one after another and ends when the engine closes its end
+// or goes away; a crash here ends only this process, whose sessions the
+// engine then fails.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "../worker_channel.h"
+#include "espeak_synth.h"
+
+namespace vela_espeak {
+namespace {
+
+class StreamSink : public ClauseSink {
+public:
+    explicit StreamSink(int fd) : fd_(fd) {}
+    void OnWord(uint32_t charIndex, uint32_t sample) override {
+        const WordEvent w{charIndex, sample};
+        if (!SendMsg(fd_, Msg::Word, &w, sizeof w)) gone_ = true;
+    }
+    bool OnAudio(const int16_t *samples, size_t count) override {
+        if (!SendMsg(fd_, Msg::Audio, samples, count * sizeof *samples)) gone_ = true;
+        return !gone_;
+    }
+    bool gone() const { return gone_; }
+
+private:
+    int fd_;
+    bool gone_ = false;
+};
+
+bool SendResult(int fd, bool ok) {
+    const int32_t r = ok ? 1 : 0;
+    return SendMsg(fd, Msg::Result, &r, sizeof r);
+}
+
+int Serve(int fd) {
+    const int32_t rate = StartEspeak();
+    if (rate <= 0 || !SendMsg(fd, Msg::Ready, &rate, sizeof rate)) return 1;
+    MsgHeader h{};
+    std::vector<char> payload;
+    while (ReadMsg(fd, kMaxRequest, -1, &h, &payload) == IoResult::Ok) {
+        if (h.kind == static_cast<uint32_t>(Msg::Voice)) {
+            if (!SendResult(fd, HasVoice(std::string(payload.begin(), payload.end())))) return 0;
+        } else if (h.kind == static_cast<uint32_t>(Msg::Synth) && payload.size() >= sizeof(SynthRequest)) {
+            SynthRequest req;
+            memcpy(&req, payload.data(), sizeof req);
+            const size_t rest = payload.size() - sizeof req;
+            if (req.voiceLength > rest) return 1;
+            const char *p = payload.data() + sizeof req;
+            const std::string voice(p, req.voiceLength);
+            const std::string text(p + req.voiceLength, rest - req.voiceLength);
+            StreamSink sink(fd);
+            const bool ok = SynthesizeClause(voice, req, text, &sink);
+            if (sink.gone() || !SendResult(fd, ok)) return 0;
+        } else {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+}  // namespace vela_espeak
+
+int main() {
+    signal(SIGPIPE, SIG_IGN);
+    return vela_espeak::Serve(vela_espeak::kWorkerFd);
+}
