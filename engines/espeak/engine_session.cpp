@@ -147,19 +147,16 @@ void EngineSession::Fail() {
 
 // ---- consumer -------------------------------------------------------------
 
-// Handles every event waiting; with want > 0, first waits until want
-// native samples or an event that stands on its own are there.
+// Waits until want native samples or an event that stands on its own are
+// there, then handles every event waiting.
 void EngineSession::TakeEvents(size_t want) {
-    std::deque<Event> taken;
     bool requeue = false;
     {
         std::unique_lock<std::mutex> g(lock_);
-        if (want > 0 && !ConsumerCanGoOn()) {
-            consumerWants_ = want;
-            dataReady_.wait(g, [this] { return ConsumerCanGoOn(); });
-            consumerWants_ = 0;
-        }
-        taken.swap(events_);
+        consumerWants_ = want;
+        dataReady_.wait(g, [this] { return ConsumerCanGoOn(); });
+        consumerWants_ = 0;
+        taken_.swap(events_);
         queuedSamples_ = 0;
         queuedEnds_ = 0;
         if (parked_) {
@@ -168,7 +165,8 @@ void EngineSession::TakeEvents(size_t want) {
         }
     }
     if (requeue) instance_->Requeue(this);
-    for (Event &e : taken) Handle(e);
+    for (Event &e : taken_) Handle(e);
+    taken_.clear();
 }
 
 void EngineSession::Handle(Event &e) {
@@ -284,8 +282,9 @@ int32_t EngineSession::GetData(void *buf, uint32_t *len, uint32_t reserve, uint3
     *len = 0;
     if (nInfo) *nInfo = 0;
     // Room for not even one sample: no block could ever be made.
-    const size_t room = size > reserve ? (size - reserve) / 2 : 0;
+    size_t room = size > reserve ? (size - reserve) / 2 : 0;
     if (room == 0) return ERR_INVALIDPARAM;
+    if (!handedOut_) room = std::min(room, kFirstBlock);
     // Wait until the block is determined: full, ended by a clause end, or
     // the segment is over. A record at the block's end must know whether
     // the segment ends there.
@@ -361,6 +360,7 @@ int32_t EngineSession::GetData(void *buf, uint32_t *len, uint32_t reserve, uint3
     *textPos = textPos_;
     memcpy(static_cast<char *>(buf) + reserve, pending_.data() + pendingRead_, n * 2);
     pendingRead_ += n;
+    handedOut_ = true;
     *len = static_cast<uint32_t>(n * 2);
     if (pendingRead_ == pending_.size()) {
         pendingBase_ += pending_.size();

@@ -6,10 +6,11 @@
 // and hands out blocks.
 //
 // Blocks are a function of the audio alone: a block is full (the caller's
-// room) unless a clause ends inside it, in which case it ends there, or the
-// segment ends; a record that stands right at a block's end belongs to the
-// next block unless the segment ends there. So the same engine output gives
-// the same blocks whatever the threads' timing.
+// room; the session's first block at most kFirstBlock samples, so that it
+// leaves early) unless a clause ends inside it, in which case it ends
+// there, or the segment ends; a record that stands right at a block's end
+// belongs to the next block unless the segment ends there. So the same
+// engine output gives the same blocks whatever the threads' timing.
 //
 // Read-ahead: a new clause is started only while less than kAheadSamples
 // of audio wait untaken, so an idle session holds about one clause.
@@ -33,6 +34,7 @@ namespace vela_espeak {
 class EngineSession : private TurnTaker {
 public:
     static constexpr size_t kAheadSamples = Resampler::kInRate / 4;
+    static constexpr size_t kFirstBlock = 2048;  // 128 ms
 
     EngineSession(TextSegment &segment, std::string voice);
     ~EngineSession() override;
@@ -99,6 +101,7 @@ private:
     std::mutex lock_;
     std::condition_variable dataReady_;  // the consumer waits here
     std::deque<Event> events_;
+    std::deque<Event> taken_;  // consumer only: events being handled
     size_t queuedSamples_ = 0;  // native-rate samples waiting in events_
     size_t queuedEnds_ = 0;     // events waiting that are neither audio, word nor clause start
     size_t consumerWants_ = 0;  // while the consumer waits: native samples it needs
@@ -108,6 +111,7 @@ private:
 
     // Consumer state.
     bool done_ = false;
+    bool handedOut_ = false;  // a block has left
     std::vector<int16_t> pending_;  // output not yet handed out
     size_t pendingRead_ = 0;
     uint64_t pendingBase_ = 0;  // absolute sample of pending_[0]

@@ -4,7 +4,7 @@
 
 namespace vela_espeak {
 
-Instance::Instance(std::string workerPath) : workerPath_(std::move(workerPath)) {}
+Instance::Instance(std::string workerPath, bool eager) : workerPath_(std::move(workerPath)), eager_(eager) {}
 
 Instance::~Instance() { Stop(); }
 
@@ -101,9 +101,11 @@ bool Instance::EnsureWorker() {
     return ok;
 }
 
-// The worker is started at once, so that the first session finds it ready.
+// An eager instance starts its worker at once, so that the first session
+// finds it ready; the others when their first session comes (each worker
+// costs its start-up time and memory).
 void Instance::Run() {
-    EnsureWorker();
+    if (eager_) EnsureWorker();
     std::unique_lock<std::mutex> g(lock_);
     for (;;) {
         work_.wait(g, [this] { return stop_ || !queries_.empty() || !fresh_.empty() || !ready_.empty(); });

@@ -39,7 +39,8 @@ public:
 
 class Instance {
 public:
-    explicit Instance(std::string workerPath);
+    // eager: the worker starts with the thread, not with the first session.
+    Instance(std::string workerPath, bool eager);
     ~Instance();
     Instance(const Instance &) = delete;
     Instance &operator=(const Instance &) = delete;
@@ -69,6 +70,7 @@ private:
     void Remove(TurnTaker *s);  // from the queues, with lock_ held
 
     const std::string workerPath_;
+    const bool eager_;
     WorkerProcess worker_;  // used by the thread
 
     std::mutex lock_;

@@ -19,7 +19,7 @@ bool InstancePool::Start(size_t count, const std::string &workerPath) {
     if (!instances_.empty()) return true;
     count = std::clamp<size_t>(count, 1, kMaxInstances);
     for (size_t i = 0; i < count; ++i) {
-        auto instance = std::make_unique<Instance>(workerPath);
+        auto instance = std::make_unique<Instance>(workerPath, i == 0);
         if (!instance->Start()) break;
         instances_.push_back(std::move(instance));
     }

@@ -50,4 +50,36 @@ bool SendMsg(int fd, Msg kind, const std::string &a, const std::string &b = std:
 // broken stream or end of stream is Closed.
 IoResult ReadMsg(int fd, uint32_t maxLength, int timeoutMs, MsgHeader *header, std::vector<char> *payload);
 
+// Messages gathered and sent in few large writes (the worker's replies):
+// every write wakes the reader, which costs both sides a system call.
+class MsgWriter {
+public:
+    explicit MsgWriter(int fd) : fd_(fd) {}
+    // Adds a message; sends what is gathered once it is large. False when
+    // the other side is gone.
+    bool Add(Msg kind, const void *payload, size_t length);
+    bool Flush();
+
+private:
+    static constexpr size_t kFlushAt = 32 * 1024;
+    int fd_;
+    std::vector<char> out_;
+};
+
+// Reads messages through a buffer: one receive brings many of them.
+class MsgReader {
+public:
+    explicit MsgReader(int fd) : fd_(fd), buf_(kBuffer) {}
+    // As ReadMsg; *payload points into the reader's buffer until the next
+    // Read (aligned for 16-bit samples).
+    IoResult Read(uint32_t maxLength, int timeoutMs, MsgHeader *header, const char **payload);
+
+private:
+    static constexpr size_t kBuffer = 64 * 1024;
+    IoResult Fill(size_t need, int timeoutMs);
+    int fd_;
+    std::vector<char> buf_;
+    size_t begin_ = 0, end_ = 0;
+};
+
 }  // namespace vela_espeak

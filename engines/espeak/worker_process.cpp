@@ -68,15 +68,16 @@ bool WorkerProcess::Start(const std::string &path) {
     }
     pid_ = pid;
     fd_ = sv[0];
+    reader_ = std::make_unique<MsgReader>(fd_);
     MsgHeader h{};
-    std::vector<char> payload;
+    const char *payload = nullptr;
     int32_t rate = 0;
-    if (ReadMsg(fd_, sizeof rate, kStartLimitMs, &h, &payload) != IoResult::Ok ||
-        h.kind != static_cast<uint32_t>(Msg::Ready) || payload.size() != sizeof rate) {
+    if (reader_->Read(sizeof rate, kStartLimitMs, &h, &payload) != IoResult::Ok ||
+        h.kind != static_cast<uint32_t>(Msg::Ready) || h.length != sizeof rate) {
         Fail("worker did not start espeak-ng");
         return false;
     }
-    memcpy(&rate, payload.data(), sizeof rate);
+    memcpy(&rate, payload, sizeof rate);
     if (rate != 22050) {
         Fail(("espeak-ng runs at " + std::to_string(rate) + " Hz, not 22050").c_str());
         return false;
@@ -103,6 +104,7 @@ void WorkerProcess::Reap(bool kill) {
 void WorkerProcess::Stop() {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
+    reader_.reset();
     Reap(false);
 }
 
@@ -110,35 +112,36 @@ WorkerProcess::Outcome WorkerProcess::Fail(const char *why) {
     Log(std::string(why) + " (worker " + std::to_string(pid_) + "), it is ended");
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
+    reader_.reset();
     Reap(true);
     return Outcome::Failed;
 }
 
 WorkerProcess::Outcome WorkerProcess::AwaitResult(ClauseOutput *out) {
     MsgHeader h{};
-    std::vector<char> payload;
+    const char *payload = nullptr;
     for (;;) {
-        const IoResult r = ReadMsg(fd_, kMaxReply, kSilenceLimitMs, &h, &payload);
+        const IoResult r = reader_->Read(kMaxReply, kSilenceLimitMs, &h, &payload);
         if (r == IoResult::TimedOut) return Fail("worker silent too long");
         if (r != IoResult::Ok) return Fail("worker stream broken");
         switch (static_cast<Msg>(h.kind)) {
         case Msg::Word: {
-            if (payload.size() != sizeof(WordEvent)) return Fail("bad word event from worker");
+            if (h.length != sizeof(WordEvent)) return Fail("bad word event from worker");
             WordEvent w;
-            memcpy(&w, payload.data(), sizeof w);
+            memcpy(&w, payload, sizeof w);
             if (out) out->OnWord(w.charIndex, w.sample);
             break;
         }
         case Msg::Audio: {
-            if (payload.size() % 2 != 0) return Fail("bad audio from worker");
-            // The payload is heap memory, aligned for any type.
-            if (out) out->OnAudio(reinterpret_cast<const int16_t *>(payload.data()), payload.size() / 2);
+            if (h.length % 2 != 0) return Fail("bad audio from worker");
+            // Payloads start at even offsets of the reader's buffer.
+            if (out) out->OnAudio(reinterpret_cast<const int16_t *>(payload), h.length / 2);
             break;
         }
         case Msg::Result: {
             int32_t ok = 0;
-            if (payload.size() != sizeof ok) return Fail("bad result from worker");
-            memcpy(&ok, payload.data(), sizeof ok);
+            if (h.length != sizeof ok) return Fail("bad result from worker");
+            memcpy(&ok, payload, sizeof ok);
             return ok ? Outcome::Done : Outcome::Refused;
         }
         default: return Fail("unknown message from worker");

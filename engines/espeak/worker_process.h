@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "worker_channel.h"
@@ -54,6 +55,7 @@ private:
 
     pid_t pid_ = -1;
     int fd_ = -1;
+    std::unique_ptr<MsgReader> reader_;
 };
 
 }  // namespace vela_espeak

@@ -18,35 +18,40 @@ namespace {
 
 class StreamSink : public ClauseSink {
 public:
-    explicit StreamSink(int fd) : fd_(fd) {}
+    explicit StreamSink(MsgWriter *out) : out_(out) {}
     void OnWord(uint32_t charIndex, uint32_t sample) override {
         const WordEvent w{charIndex, sample};
-        if (!SendMsg(fd_, Msg::Word, &w, sizeof w)) gone_ = true;
+        if (!out_->Add(Msg::Word, &w, sizeof w)) gone_ = true;
     }
+    // The clause's first chunk leaves at once: the session's first block
+    // waits for it.
     bool OnAudio(const int16_t *samples, size_t count) override {
-        if (!SendMsg(fd_, Msg::Audio, samples, count * sizeof *samples)) gone_ = true;
+        if (!out_->Add(Msg::Audio, samples, count * sizeof *samples) || (first_ && !out_->Flush())) gone_ = true;
+        first_ = false;
         return !gone_;
     }
     bool gone() const { return gone_; }
 
 private:
-    int fd_;
+    MsgWriter *out_;
+    bool first_ = true;
     bool gone_ = false;
 };
 
-bool SendResult(int fd, bool ok) {
+bool SendResult(MsgWriter *out, bool ok) {
     const int32_t r = ok ? 1 : 0;
-    return SendMsg(fd, Msg::Result, &r, sizeof r);
+    return out->Add(Msg::Result, &r, sizeof r) && out->Flush();
 }
 
 int Serve(int fd) {
     const int32_t rate = StartEspeak();
     if (rate <= 0 || !SendMsg(fd, Msg::Ready, &rate, sizeof rate)) return 1;
+    MsgWriter out(fd);
     MsgHeader h{};
     std::vector<char> payload;
     while (ReadMsg(fd, kMaxRequest, -1, &h, &payload) == IoResult::Ok) {
         if (h.kind == static_cast<uint32_t>(Msg::Voice)) {
-            if (!SendResult(fd, HasVoice(std::string(payload.begin(), payload.end())))) return 0;
+            if (!SendResult(&out, HasVoice(std::string(payload.begin(), payload.end())))) return 0;
         } else if (h.kind == static_cast<uint32_t>(Msg::Synth) && payload.size() >= sizeof(SynthRequest)) {
             SynthRequest req;
             memcpy(&req, payload.data(), sizeof req);
@@ -55,9 +60,9 @@ int Serve(int fd) {
             const char *p = payload.data() + sizeof req;
             const std::string voice(p, req.voiceLength);
             const std::string text(p + req.voiceLength, rest - req.voiceLength);
-            StreamSink sink(fd);
+            StreamSink sink(&out);
             const bool ok = SynthesizeClause(voice, req, text, &sink);
-            if (sink.gone() || !SendResult(fd, ok)) return 0;
+            if (sink.gone() || !SendResult(&out, ok)) return 0;
         } else {
             return 1;
         }
