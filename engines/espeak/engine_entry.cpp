@@ -168,7 +168,10 @@ int32_t TTSENGINE_SessionStop(uintptr_t hSession) {
 
 // Ends every instance (their threads and worker processes); the library
 // calls it when it unloads the engine, with no session open.
+// The voices are told again before the next Init, instance counts too.
 int32_t TTSENGINE_End(void) {
     vela_espeak::Pool().Stop();
+    std::lock_guard<std::mutex> g(g_voicesLock);
+    g_instances = 0;
     return 0;
 }
