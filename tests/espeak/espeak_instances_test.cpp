@@ -159,6 +159,9 @@ TEST(EspeakInstances, WorkerThatDiesOrHangsFailsOnlyItsSessions) {
 // instances; after Vela_End no worker process and no thread of theirs is
 // left, and a second Init/End round does the same.
 TEST(EspeakInstances, EndLeavesNoWorkerAndNoThread) {
+    // A thread started and ended first: a sanitizer's own helper thread,
+    // started with the first thread, is counted before too.
+    std::thread([] {}).join();
     const size_t threadsBefore = ThreadCount();
     const size_t childrenBefore = ChildProcesses().size();
     for (int round = 0; round < 2; ++round) {
