@@ -72,6 +72,7 @@ void EngineSession::Push(Event e) {
             queuedSamples_ += e.samples.size();
         else if (e.kind != Event::Kind::Word && e.kind != Event::Kind::ClauseStart)
             ++queuedEnds_;
+        if (e.kind == Event::Kind::ClauseEnd) ++queuedClauses_;
         events_.push_back(std::move(e));
         wake = consumerWants_ > 0 && ConsumerCanGoOn();
     }
@@ -132,7 +133,7 @@ bool EngineSession::ClauseDone() {
     Push(std::move(end));
     std::lock_guard<std::mutex> g(lock_);
     if (cancel_ || failed_) return false;
-    if (queuedSamples_ < kAheadSamples) return true;
+    if (queuedSamples_ < kAheadSamples || queuedClauses_ < 2) return true;
     parked_ = true;
     return false;
 }
@@ -159,6 +160,7 @@ void EngineSession::TakeEvents(size_t want) {
         taken_.swap(events_);
         queuedSamples_ = 0;
         queuedEnds_ = 0;
+        queuedClauses_ = 0;
         if (parked_) {
             parked_ = false;
             requeue = true;

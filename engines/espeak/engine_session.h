@@ -12,8 +12,10 @@
 // belongs to the next block unless the segment ends there. So the same
 // engine output gives the same blocks whatever the threads' timing.
 //
-// Read-ahead: a new clause is started only while less than kAheadSamples
-// of audio wait untaken, so an idle session holds about one clause.
+// Read-ahead: a new clause is started while less than kAheadSamples of
+// audio wait untaken, or while at most one whole clause does: the worker
+// makes the next clause while the caller takes the last one, and an idle
+// session holds about two clauses.
 #pragma once
 
 #include <vela/tts_engine.h>
@@ -104,6 +106,7 @@ private:
     std::deque<Event> taken_;  // consumer only: events being handled
     size_t queuedSamples_ = 0;  // native-rate samples waiting in events_
     size_t queuedEnds_ = 0;     // events waiting that are neither audio, word nor clause start
+    size_t queuedClauses_ = 0;  // clause ends waiting
     size_t consumerWants_ = 0;  // while the consumer waits: native samples it needs
     bool parked_ = false;       // out of the instance's queue until the consumer takes audio
     bool failed_ = false;
