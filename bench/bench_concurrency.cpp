@@ -335,10 +335,11 @@ int main(int argc, char **argv) {
         const std::vector<pid_t> kids = Children();
         for (pid_t p : kids) workers += ResidentKb(p);
         for (uint32_t id : ids) Vela_SessionStop(id);
-        printf("\nmemory: %.3f MB per open idle session (%zu sessions, one block taken each); %zu workers %.1f MB "
-               "each\n",
-               (after - before) / 1024.0 / static_cast<double>(ids.size()), ids.size(), kids.size(),
-               kids.empty() ? 0.0 : workers / 1024.0 / static_cast<double>(kids.size()));
+        printf(
+            "\nmemory: %.3f MB per open idle session (%zu sessions, one block taken each); %zu workers %.1f MB "
+            "each\n",
+            (after - before) / 1024.0 / static_cast<double>(ids.size()), ids.size(), kids.size(),
+            kids.empty() ? 0.0 : workers / 1024.0 / static_cast<double>(kids.size()));
     }
     Vela_End();
 

@@ -79,9 +79,7 @@ void EngineSession::Push(Event e) {
     if (wake) dataReady_.notify_one();
 }
 
-bool EngineSession::ConsumerCanGoOn() const {
-    return failed_ || queuedEnds_ > 0 || queuedSamples_ >= consumerWants_;
-}
+bool EngineSession::ConsumerCanGoOn() const { return failed_ || queuedEnds_ > 0 || queuedSamples_ >= consumerWants_; }
 
 void EngineSession::OnWord(uint32_t charIndex, uint32_t sample) {
     Event e;
@@ -351,8 +349,7 @@ int32_t EngineSession::GetData(void *buf, uint32_t *len, uint32_t reserve, uint3
     }
     if (nInfo) *nInfo = count;
     // A caller that takes no records loses those of the audio it takes.
-    while (!takesRecords && !records_.empty() && (records_.front().sample < first + n || last))
-        records_.pop_front();
+    while (!takesRecords && !records_.empty() && (records_.front().sample < first + n || last)) records_.pop_front();
     // The text position is that of the last clause whose audio this block
     // completes.
     while (!clauseEnds_.empty() && clauseEnds_.front().first <= first + n) {

@@ -103,7 +103,7 @@ private:
     std::mutex lock_;
     std::condition_variable dataReady_;  // the consumer waits here
     std::deque<Event> events_;
-    std::deque<Event> taken_;  // consumer only: events being handled
+    std::deque<Event> taken_;   // consumer only: events being handled
     size_t queuedSamples_ = 0;  // native-rate samples waiting in events_
     size_t queuedEnds_ = 0;     // events waiting that are neither audio, word nor clause start
     size_t queuedClauses_ = 0;  // clause ends waiting
@@ -114,7 +114,7 @@ private:
 
     // Consumer state.
     bool done_ = false;
-    bool handedOut_ = false;  // a block has left
+    bool handedOut_ = false;        // a block has left
     std::vector<int16_t> pending_;  // output not yet handed out
     size_t pendingRead_ = 0;
     uint64_t pendingBase_ = 0;  // absolute sample of pending_[0]

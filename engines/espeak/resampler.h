@@ -28,8 +28,8 @@ private:
 
     std::vector<int16_t> in_;  // in_[0] holds clause sample base_ - 15 (zeros before the clause)
     uint64_t base_ = 0;
-    uint64_t received_ = 0;    // input samples of the clause so far
-    uint64_t produced_ = 0;    // output samples of the clause so far
+    uint64_t received_ = 0;  // input samples of the clause so far
+    uint64_t produced_ = 0;  // output samples of the clause so far
 };
 
 }  // namespace vela_espeak

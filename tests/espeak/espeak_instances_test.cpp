@@ -170,9 +170,8 @@ TEST(EspeakInstances, EndLeavesNoWorkerAndNoThread) {
         std::vector<std::thread> threads;
         std::vector<Speech> out(4);
         for (size_t i = 0; i < out.size(); ++i)
-            threads.emplace_back([&, i] {
-                out[i] = Synthesise(Sentences(static_cast<int>(i), 3), Settings(kEnglishUsMale));
-            });
+            threads.emplace_back(
+                [&, i] { out[i] = Synthesise(Sentences(static_cast<int>(i), 3), Settings(kEnglishUsMale)); });
         for (auto &t : threads) t.join();
         for (const Speech &s : out) EXPECT_EQ(s.result, ERR_NONE);
         EXPECT_GE(ChildProcesses().size(), childrenBefore + 1);

@@ -98,8 +98,8 @@ TEST(EspeakResampler, StaysFiftyDecibelsBelowTheSignalAgainstVeryHighQuality) {
         size_t made = 0;
         const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
         const soxr_quality_spec_t q = soxr_quality_spec(SOXR_VHQ, 0);
-        ASSERT_EQ(soxr_oneshot(Resampler::kInRate, Resampler::kOutRate, 1, inF.data(), inF.size(), nullptr,
-                               ref.data(), ref.size(), &made, &io, &q, nullptr),
+        ASSERT_EQ(soxr_oneshot(Resampler::kInRate, Resampler::kOutRate, 1, inF.data(), inF.size(), nullptr, ref.data(),
+                               ref.size(), &made, &io, &q, nullptr),
                   nullptr);
         const size_t n = std::min(made, ours.size());
         ASSERT_GT(n, ours.size() - 4);

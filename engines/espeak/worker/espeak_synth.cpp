@@ -52,8 +52,7 @@ int StartEspeak() {
 
 bool HasVoice(const std::string &name) { return SelectVoice(name); }
 
-bool SynthesizeClause(const std::string &voice, const SynthRequest &params, const std::string &text,
-                      ClauseSink *sink) {
+bool SynthesizeClause(const std::string &voice, const SynthRequest &params, const std::string &text, ClauseSink *sink) {
     if (!SelectVoice(voice)) return false;
     espeak_SetParameter(espeakRATE, params.rateWpm, 0);
     espeak_SetParameter(espeakPITCH, params.pitch, 0);

@@ -27,7 +27,6 @@ int StartEspeak();
 bool HasVoice(const std::string &name);
 // Synthesises one clause of UTF-8 text into sink. False when espeak-ng
 // refuses it.
-bool SynthesizeClause(const std::string &voice, const SynthRequest &params, const std::string &text,
-                      ClauseSink *sink);
+bool SynthesizeClause(const std::string &voice, const SynthRequest &params, const std::string &text, ClauseSink *sink);
 
 }  // namespace vela_espeak
