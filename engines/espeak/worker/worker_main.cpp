@@ -23,18 +23,20 @@ public:
         const WordEvent w{charIndex, sample};
         if (!out_->Add(Msg::Word, &w, sizeof w)) gone_ = true;
     }
-    // The clause's first chunk leaves at once: the session's first block
-    // waits for it.
+    // The clause's first chunks leave at once: a session's first block
+    // waits for them.
     bool OnAudio(const int16_t *samples, size_t count) override {
-        if (!out_->Add(Msg::Audio, samples, count * sizeof *samples) || (first_ && !out_->Flush())) gone_ = true;
-        first_ = false;
+        const size_t bytes = count * sizeof *samples;
+        if (!out_->Add(Msg::Audio, samples, bytes) || (early_ < kEarlyBytes && !out_->Flush())) gone_ = true;
+        early_ += bytes;
         return !gone_;
     }
     bool gone() const { return gone_; }
 
 private:
     MsgWriter *out_;
-    bool first_ = true;
+    static constexpr size_t kEarlyBytes = 16 * 1024;
+    size_t early_ = 0;  // audio bytes of the clause so far
     bool gone_ = false;
 };
 
