@@ -13,11 +13,42 @@
 
 #include "instance_pool.h"
 #include "prosody.h"
+#include "text_guard.h"
 
 namespace vela_espeak {
 namespace {
 
 constexpr uint32_t kBackChunk = 4096;
+
+// The last character of UTF-8 text that is not a space (0 for none).
+char32_t LastCharacter(const std::string &text) {
+    size_t end = text.find_last_not_of(' ');
+    if (end == std::string::npos) return 0;
+    size_t begin = end;
+    while (begin > 0 && (static_cast<unsigned char>(text[begin]) & 0xC0) == 0x80) --begin;
+    const unsigned char lead = static_cast<unsigned char>(text[begin]);
+    if (lead < 0x80) return lead;
+    char32_t c = lead & (lead >= 0xF0 ? 0x07 : lead >= 0xE0 ? 0x0F : 0x1F);
+    for (size_t i = begin + 1; i <= end; ++i) c = (c << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
+    return c;
+}
+
+bool IsPunctuation(char32_t c) {
+    if (c < 0x80) return c > ' ' && c < 0x7F && !(c >= '0' && c <= '9') && !((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+    return c == 0x3002 || c == 0xFF01 || c == 0xFF1F || c == 0xFF1B || c == 0x2026 || c == 0xFF0C || c == 0x3001 ||
+           c == 0xFF1A;
+}
+
+// espeak-ng never speaks the mark that ends what it is given: when
+// punctuation is spoken, a full stop after it, itself silent, lets the
+// clause's last mark be spoken too.
+void SpeakFinalMark(Step *step) {
+    if (step->charPos.empty() || !IsPunctuation(LastCharacter(step->text))) return;
+    const uint32_t pos = step->charPos.back();
+    step->text += " .";
+    step->charPos.push_back(pos);
+    step->charPos.push_back(pos);
+}
 
 // Voices of the CJK scripts misread Latin words (the Mandarin voice reads
 // them as pinyin): an English voice of the same variant reads those.
@@ -108,6 +139,12 @@ bool EngineSession::NextClause(Clause *out) {
         }
         out->voice = step.latin && !latinVoice_.empty() ? latinVoice_ : voice_;
         const Prosody &p = step.prosody;
+        if (p.punc == 1) SpeakFinalMark(&step);
+        const size_t replaced = GuardClause(out->voice, &step.text, &step.charPos);
+        if (replaced != 0)
+            ADLIB_Log(1, ("espeak: " + std::to_string(replaced) + " characters that voice " + out->voice +
+                          " cannot read safely were read as spaces\n")
+                             .c_str());
         out->request.rateWpm = kRateWpm[Level(p.speed)];
         out->request.pitch = kPitchBase[Level(p.pitch)];
         out->request.volume = kVolume[Level(p.volume)];
@@ -268,10 +305,18 @@ void EngineSession::RunStep(const Step &step) {
     }
 }
 
-bool EngineSession::RecordAt(uint64_t sample) const {
+// Where the block that starts at `first` ends at the latest: at limit
+// samples, at the next clause end or at the next mark.
+size_t EngineSession::BlockEnd(uint64_t first, size_t limit) const {
+    uint64_t end = first + limit;
+    for (const auto &c : clauseEnds_)
+        if (c.first > first) {
+            end = std::min(end, c.first);
+            break;
+        }
     for (const Record &r : records_)
-        if (r.sample == sample) return true;
-    return false;
+        if (r.type == 1 && r.sample > first) end = std::min(end, r.sample);
+    return static_cast<size_t>(end - first);
 }
 
 int32_t EngineSession::GetData(void *buf, uint32_t *len, uint32_t reserve, uint32_t *textPos, InsertInfo *info,
@@ -282,48 +327,37 @@ int32_t EngineSession::GetData(void *buf, uint32_t *len, uint32_t reserve, uint3
     *len = 0;
     if (nInfo) *nInfo = 0;
     // Room for not even one sample: no block could ever be made.
-    size_t room = size > reserve ? (size - reserve) / 2 : 0;
+    const size_t room = size > reserve ? (size - reserve) / 2 : 0;
     if (room == 0) return ERR_INVALIDPARAM;
-    if (!handedOut_) room = std::min(room, kFirstBlock);
-    // Wait until the block is determined: full, ended by a clause end, or
-    // the segment is over. A record at the block's end must know whether
-    // the segment ends there.
-    size_t n = 0, avail = 0;
-    uint64_t first = 0;
+    const size_t limit = handedOut_ ? room : std::min(room, kFirstBlock);
+    // Wait until the block is determined: it ends at the limit, the next
+    // clause end or the next mark, and every one of those before a sample
+    // is known once a later sample is here; or the segment is over.
+    size_t n = 0;
     for (;;) {
         {
             std::lock_guard<std::mutex> g(lock_);
             if (failed_) return ERR_ENGINE;
         }
-        first = pendingBase_ + pendingRead_;
-        avail = pending_.size() - pendingRead_;
-        size_t want = room;
-        for (const auto &end : clauseEnds_)
-            if (end.first > first) {
-                want = static_cast<size_t>(std::min<uint64_t>(want, end.first - first));
-                break;
-            }
-        if (done_) {
-            n = std::min(avail, want);
+        TakeEvents(0);
+        // The library drops the records of an empty block: at the end they
+        // ride on a moment of silence.
+        if (done_ && pending_.size() == pendingRead_ && !records_.empty()) AppendSilence(16);
+        const size_t avail = pending_.size() - pendingRead_;
+        n = BlockEnd(pendingBase_ + pendingRead_, limit);
+        if (done_ || avail > n) {
+            n = std::min(n, avail);
             break;
         }
-        if (avail > want || (avail == want && !RecordAt(first + want))) {
-            n = want;
-            break;
-        }
-        const size_t missing = want + 1 - avail;
+        const size_t missing = n + 1 - avail;
         TakeEvents(static_cast<size_t>(static_cast<uint64_t>(missing) * Resampler::kInRate / Resampler::kOutRate) + 1);
     }
-    // The library drops the records of an empty block: at the end they
-    // ride on a moment of silence.
-    if (avail == 0 && !records_.empty()) {
-        AppendSilence(16);
-        avail = n = 16;
-    }
+    const size_t avail = pending_.size() - pendingRead_;
     if (avail == 0) {
         *textPos = segment_.dwTextLen;
         return ERR_NONE;
     }
+    const uint64_t first = pendingBase_ + pendingRead_;
     const bool last = done_ && n == avail;
     // Records inside the block; one right after its last sample only when
     // nothing follows.
@@ -356,6 +390,8 @@ int32_t EngineSession::GetData(void *buf, uint32_t *len, uint32_t reserve, uint3
         textPos_ = clauseEnds_.front().second;
         clauseEnds_.pop_front();
     }
+    // The block that ends the segment carries its whole length.
+    if (last && records_.empty()) textPos_ = segment_.dwTextLen;
     *textPos = textPos_;
     memcpy(static_cast<char *>(buf) + reserve, pending_.data() + pendingRead_, n * 2);
     pendingRead_ += n;

@@ -7,9 +7,9 @@
 //
 // Blocks are a function of the audio alone: a block is full (the caller's
 // room; the session's first block at most kFirstBlock samples, so that it
-// leaves early) unless a clause ends inside it, in which case it ends
-// there, or the segment ends; a record that stands right at a block's end
-// belongs to the next block unless the segment ends there. So the same
+// leaves early) unless a clause or a mark ends inside it, in which case it
+// ends there, or the segment ends; a record that stands right at a block's
+// end belongs to the next block unless the segment ends there. So the same
 // engine output gives the same blocks whatever the threads' timing.
 //
 // Read-ahead: a new clause is started while less than kAheadSamples of
@@ -36,7 +36,7 @@ namespace vela_espeak {
 class EngineSession : private TurnTaker {
 public:
     static constexpr size_t kAheadSamples = Resampler::kInRate / 4;
-    static constexpr size_t kFirstBlock = 2048;  // 128 ms
+    static constexpr size_t kFirstBlock = 1024;  // 64 ms
 
     EngineSession(TextSegment &segment, std::string voice);
     ~EngineSession() override;
@@ -91,7 +91,7 @@ private:
     void AppendSilence(size_t count);
     void StartBackground(int32_t item, int32_t volume, bool repeat);
     int16_t NextBackgroundSample();
-    bool RecordAt(uint64_t sample) const;
+    size_t BlockEnd(uint64_t first, size_t limit) const;
 
     TextSegment &segment_;
     const std::string voice_;
