@@ -75,6 +75,19 @@ int Serve(int fd) {
 }  // namespace
 }  // namespace vela_espeak
 
+#if defined(__SANITIZE_THREAD__)
+#define VELA_WORKER_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VELA_WORKER_TSAN 1
+#endif
+#endif
+#if defined(VELA_WORKER_TSAN)
+// ThreadSanitizer waits a second at exit while other threads run (espeak-ng
+// starts one of its own): every worker's end would take that second.
+extern "C" const char *__tsan_default_options() { return "atexit_sleep_ms=0"; }
+#endif
+
 int main() {
     signal(SIGPIPE, SIG_IGN);
     return vela_espeak::Serve(vela_espeak::kWorkerFd);
