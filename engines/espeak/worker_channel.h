@@ -61,7 +61,7 @@ public:
     bool Flush();
 
 private:
-    static constexpr size_t kFlushAt = 32 * 1024;
+    static constexpr size_t kFlushAt = 128 * 1024;
     int fd_;
     std::vector<char> out_;
 };
@@ -75,7 +75,7 @@ public:
     IoResult Read(uint32_t maxLength, int timeoutMs, MsgHeader *header, const char **payload);
 
 private:
-    static constexpr size_t kBuffer = 64 * 1024;
+    static constexpr size_t kBuffer = 256 * 1024;
     IoResult Fill(size_t need, int timeoutMs);
     int fd_;
     std::vector<char> buf_;
