@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "text/text.h"
 
@@ -60,6 +61,26 @@ void CopyText(char *dst, size_t size, const uint8_t *src, size_t srcSize) {
     const size_t n = std::min(size - 1, strnlen(reinterpret_cast<const char *>(src), srcSize));
     memcpy(dst, src, n);
     memset(dst + n, 0, size - n);
+}
+
+void GetField(uint8_t *dst, const uint8_t *src, uint8_t width, Order order) {
+    if (width == 1 || order == Order::Text) {
+        *dst = *src;
+        return;
+    }
+    if (width == 2) {
+        const uint16_t v = order == Order::BE ? GetBE16(src) : static_cast<uint16_t>(src[0] | (src[1] << 8));
+        memcpy(dst, &v, 2);
+    } else {
+        const uint32_t v = order == Order::BE ? GetBE32(src) : GetLE32(src);
+        memcpy(dst, &v, 4);
+    }
+}
+
+// Copies a record text into a packet field of fieldSize bytes: up to its
+// terminator, at most the field, then zeros (the packet is zeroed).
+void PutText(uint8_t *dst, size_t fieldSize, const char *src, size_t srcSize) {
+    memcpy(dst, src, std::min(fieldSize, strnlen(src, srcSize)));
 }
 
 Packet Sized(uint32_t dwCommand, uint32_t dwLen) {
@@ -251,6 +272,139 @@ int32_t EndBlockResult(uint32_t dwCode) {
     if (dwCode == 0 || dwCode == SRV_SYNTHEND) return ERR_NONE;
     if ((dwCode & 0xFFFF0000u) == SRV_LIBERROR) return static_cast<int32_t>(dwCode & 0xFFFFu);
     return ERR_SYNTEXT;
+}
+
+void ParseSetConfig(const uint8_t *pkt, VelaConfig *config, int32_t *pnFormat) {
+    VelaConfig c{};
+    auto *rec = reinterpret_cast<uint8_t *>(&c);
+    for (const ConfigField &f : kConfigFields)
+        for (uint8_t i = 0; i < f.count; ++i)
+            GetField(rec + f.offset + i * f.width, pkt + VELA_HEADERLEN + f.offset + i * f.width, f.width, f.order);
+    *config = c;
+    *pnFormat = static_cast<int16_t>(GetBE16(pkt + kFormatOffset));
+}
+
+VoiceIdRequest ParseVoiceIdRequest(const uint8_t *pkt) {
+    VoiceIdRequest r{};
+    memcpy(r.szVoiceID, pkt + 12, kVoiceIdField);
+    return r;
+}
+
+FindVoiceRequest ParseFindVoiceRequest(const uint8_t *pkt) {
+    FindVoiceRequest r{};
+    r.nLanguage = static_cast<int32_t>(GetBE32(pkt + 12));
+    memcpy(r.szName, pkt + 16, kFindNameField);
+    r.nGender = static_cast<int32_t>(GetBE32(pkt + 48));
+    r.nAge = static_cast<int32_t>(GetBE32(pkt + 52));
+    r.nDomain = static_cast<int32_t>(GetBE32(pkt + 56));
+    return r;
+}
+
+Packet BuildCodeReply(uint32_t dwCommand, uint32_t dwCode) {
+    Packet p = Sized(dwCommand, ReplyLengthOf(dwCommand));
+    PutBE32(p.data() + 12, dwCode);
+    return p;
+}
+
+Packet BuildCountersReply(uint32_t dwCode, uint32_t dwValue) {
+    Packet p = Sized(RSP_COUNTERS, ReplyLengthOf(RSP_COUNTERS));
+    PutBE32(p.data() + 12, dwCode);
+    PutBE32(p.data() + 16, dwValue);
+    return p;
+}
+
+Packet BuildVoiceSupportedReply(uint32_t dwCode, uint32_t dwAnswer) {
+    Packet p = Sized(RSP_VOICESUPPORTED, ReplyLengthOf(RSP_VOICESUPPORTED));
+    PutBE32(p.data() + 12, dwCode);
+    PutLE32(p.data() + 16, dwAnswer);
+    return p;
+}
+
+Packet BuildFindVoiceReply(uint32_t dwCode, uint16_t wMatch, const char *pszVoiceID) {
+    Packet p = Sized(RSP_FINDVOICE, ReplyLengthOf(RSP_FINDVOICE));
+    PutBE32(p.data() + 12, dwCode);
+    PutBE16(p.data() + 16, wMatch);
+    if (pszVoiceID) PutText(p.data() + 18, kVoiceIdField, pszVoiceID, kVoiceIdField);
+    return p;
+}
+
+Packet BuildVoiceAttributeReply(uint32_t dwCode, const VelaVoiceAttribute *attr) {
+    Packet p = Sized(RSP_VOICEATTR, ReplyLengthOf(RSP_VOICEATTR));
+    uint8_t *d = p.data();
+    PutLE32(d + 12, dwCode);
+    if (!attr) return p;
+    PutText(d + 16, 32, attr->szName, sizeof attr->szName);
+    PutText(d + 48, 40, attr->szVoiceID, sizeof attr->szVoiceID);
+    PutBE32(d + 88, attr->nGender);
+    PutBE32(d + 92, attr->nAge);
+    PutBE32(d + 96, attr->dwDomainMask);
+    PutBE32(d + 100, static_cast<uint32_t>(attr->nLanguage));
+    PutText(d + 104, 32, attr->szVendor, sizeof attr->szVendor);
+    PutBE32(d + 136, attr->dwVersionLS);
+    PutBE32(d + 140, attr->dwVersionMS);
+    return p;
+}
+
+Packet BuildLangAttributeReply(uint32_t dwCode, const VelaLanguageAttribute *attr) {
+    Packet p = Sized(RSP_LANGATTR, ReplyLengthOf(RSP_LANGATTR));
+    uint8_t *d = p.data();
+    PutBE32(d + 12, dwCode);
+    if (!attr) return p;
+    PutBE32(d + 16, static_cast<uint32_t>(attr->nValue));
+    PutText(d + 20, 32, attr->szName, sizeof attr->szName);
+    PutText(d + 52, 32, attr->szEnglishName, sizeof attr->szEnglishName);
+    PutText(d + 84, 256, attr->szXMLLang, sizeof attr->szXMLLang);
+    return p;
+}
+
+Packet BuildDomainAttributeReply(uint32_t dwCode, const VelaDomainAttribute *attr) {
+    Packet p = Sized(RSP_DOMAINATTR, ReplyLengthOf(RSP_DOMAINATTR));
+    uint8_t *d = p.data();
+    PutBE32(d + 12, dwCode);
+    if (!attr) return p;
+    PutBE32(d + 16, static_cast<uint32_t>(attr->nValue));
+    PutText(d + 20, 32, attr->szName, sizeof attr->szName);
+    PutText(d + 52, 32, attr->szEnglishName, sizeof attr->szEnglishName);
+    return p;
+}
+
+Packet BuildDataBlock(const DataBlockOut &b) {
+    const uint64_t len = uint64_t{kDataHeadLen} + b.dwAudioLen + uint64_t{kInfoRecordLen} * b.dwInfoCount;
+    if (len > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
+    Packet p = Sized(RSP_DATA, static_cast<uint32_t>(len));
+    uint8_t *d = p.data();
+    PutBE32(d + 12, b.dwCode);
+    PutBE32(d + 16, b.dwBitsPerSample);
+    PutBE32(d + 20, b.dwSamplesPerSec);
+    PutBE32(d + 24, b.dwAudioLen);
+    PutBE32(d + 28, b.dwInfoCount);
+    PutBE32(d + 32, b.dwReadPos);
+    uint8_t *audio = d + kDataHeadLen;
+    const auto *src = static_cast<const uint8_t *>(b.pAudio);
+    if (b.dwBitsPerSample == 16) {
+        uint32_t i = 0;
+        for (; i + 1 < b.dwAudioLen; i += 2) {
+            uint16_t sample;
+            memcpy(&sample, src + i, 2);
+            PutBE16(audio + i, sample);
+        }
+        if (i < b.dwAudioLen) audio[i] = src[i];  // an odd last byte goes as it is
+    } else if (b.dwAudioLen) {
+        memcpy(audio, src, b.dwAudioLen);
+    }
+    uint8_t *info = audio + b.dwAudioLen;
+    for (uint32_t i = 0; i < b.dwInfoCount; ++i) {
+        PutLE32(info + i * kInfoRecordLen, b.pInfo[i].nInfoType);
+        PutLE32(info + i * kInfoRecordLen + 4, b.pInfo[i].dwInfoValue);
+        PutLE32(info + i * kInfoRecordLen + 8, b.pInfo[i].dwInfoOffset);
+    }
+    return p;
+}
+
+Packet BuildEndBlock(uint32_t dwCode) {
+    DataBlockOut end;
+    end.dwCode = dwCode;
+    return BuildDataBlock(end);
 }
 
 }  // namespace vela

@@ -96,6 +96,33 @@ constexpr uint32_t ReplyLengthOf(uint32_t dwCommand) {
     return 0;
 }
 
+// The length a fixed-size request has (CMD_TEXT: its fixed part; its text
+// follows). A server refuses a request of another length.
+constexpr ReplyLength kRequests[] = {
+    {CMD_STOP, 12},
+    {CMD_SETCONFIG, kSetConfigLen},
+    {CMD_VOICECOUNT, 12},
+    {CMD_VOICEATTR, kIndexRequestLen},
+    {CMD_VOICESUPPORTED, kVoiceIdRequestLen},
+    {CMD_FINDVOICE, kFindVoiceLen},
+    {CMD_TEXT, kTextHeadLen},
+    {CMD_VOICEATTRBYID, kVoiceIdRequestLen},
+    {CMD_LANGATTR, kIndexRequestLen},
+    {CMD_LANGATTRBYVALUE, kIndexRequestLen},
+    {CMD_COUNTERS, 12},
+    {CMD_DOMAINATTR, kIndexRequestLen},
+    {CMD_DOMAINATTRBYVALUE, kIndexRequestLen},
+    {CMD_LANGCOUNT, 12},
+    {CMD_DOMAINCOUNT, 12},
+    {CMD_BYE, 12},
+};
+// Length of a request (the fixed part of CMD_TEXT), 0 for unknown commands.
+constexpr uint32_t RequestLengthOf(uint32_t dwCommand) {
+    for (const ReplyLength &r : kRequests)
+        if (r.dwCommand == dwCommand) return r.dwLen;
+    return 0;
+}
+
 // Header fields in host order.
 struct PacketHeader {
     uint32_t m_dwID = 0;
@@ -176,5 +203,55 @@ bool ParseDataBlock(const uint8_t *pkt, uint32_t dwLen, DataBlock *out);
 void DeliverDataBlock(const DataBlock &block, void *pBuf, uint32_t *pdwLen, InsertInfo *pInfo, int32_t *pnInfo);
 // The session result an end block (n = 0) stands for.
 int32_t EndBlockResult(uint32_t dwCode);
+
+// ---- The server's side: requests parsed, replies built. ----
+
+// CMD_SETCONFIG back into a record and the audio format (the whole packet,
+// kSetConfigLen bytes).
+void ParseSetConfig(const uint8_t *pkt, VelaConfig *config, int32_t *pnFormat);
+// CMD_VOICESUPPORTED / CMD_VOICEATTRBYID: the 40-byte ID field as a
+// terminated text (41 bytes with the terminator).
+struct VoiceIdRequest {
+    char szVoiceID[kVoiceIdField + 1];
+};
+VoiceIdRequest ParseVoiceIdRequest(const uint8_t *pkt);
+struct FindVoiceRequest {
+    int32_t nLanguage;
+    char szName[kFindNameField + 1];  // terminated
+    int32_t nGender;
+    int32_t nAge;
+    int32_t nDomain;
+};
+FindVoiceRequest ParseFindVoiceRequest(const uint8_t *pkt);
+// The index or value of CMD_VOICEATTR ... CMD_DOMAINATTRBYVALUE and the text
+// length of CMD_TEXT: ParseCode (BE at offset 12).
+
+// RSP_CONNECT, RSP_SETCONFIG, RSP_VOICECOUNT, RSP_LANGCOUNT,
+// RSP_DOMAINCOUNT: one BE value at offset 12.
+Packet BuildCodeReply(uint32_t dwCommand, uint32_t dwCode);
+Packet BuildCountersReply(uint32_t dwCode, uint32_t dwValue);
+Packet BuildVoiceSupportedReply(uint32_t dwCode, uint32_t dwAnswer);
+Packet BuildFindVoiceReply(uint32_t dwCode, uint16_t wMatch, const char *pszVoiceID);
+// The record's fields as ParseVoiceAttribute reads them (szDLLName and
+// nVersion are not sent); a null record sends only the code.
+Packet BuildVoiceAttributeReply(uint32_t dwCode, const VelaVoiceAttribute *attr);
+Packet BuildLangAttributeReply(uint32_t dwCode, const VelaLanguageAttribute *attr);
+Packet BuildDomainAttributeReply(uint32_t dwCode, const VelaDomainAttribute *attr);
+// An RSP_DATA: nBits 16 sends the host-order samples in network order, any
+// other value the bytes as they are; the insert-info records LE. Throws
+// std::bad_alloc; dwLen must leave the packet length within 32 bits.
+struct DataBlockOut {
+    uint32_t dwCode = 0;
+    uint32_t dwBitsPerSample = 0;
+    uint32_t dwSamplesPerSec = 0;  // the field at offset 20
+    uint32_t dwReadPos = 0;
+    const void *pAudio = nullptr;
+    uint32_t dwAudioLen = 0;
+    const InsertInfo *pInfo = nullptr;
+    uint32_t dwInfoCount = 0;
+};
+Packet BuildDataBlock(const DataBlockOut &block);
+// The end block: no audio, the code (0, or SRV_LIBERROR | library error).
+Packet BuildEndBlock(uint32_t dwCode);
 
 }  // namespace vela

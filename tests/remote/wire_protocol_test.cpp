@@ -232,3 +232,138 @@ TEST(WireReplies, FixedReplyLengths) {
 }
 
 }  // namespace
+
+// The server's side reads back what the client's side writes, field by
+// field, and the client reads back every reply the server builds.
+TEST(WireServerSide, SetConfigReadsBackTheRecordAndFormat) {
+    VelaConfig c = vela::DefaultConfig();
+    c.nCodePage = 1201;
+    snprintf(c.VoiceID, sizeof c.VoiceID, "11111111-2222-3333-4444-555555555555");
+    c.nDomain = 3;
+    c.nPitch = 1;
+    c.nVolume = 2;
+    c.nSpeed = 9;
+    c.nIdleTime = 0x0A0B;
+    c.bAutoReconnect = 0x01020304;
+    c.nBackAudioFlag = 0x1718;
+    c.nVoiceBufSize = -2;
+    c.wReserved[5] = 0x2105;
+    VelaConfig back{};
+    int32_t nFormat = -1;
+    vela::ParseSetConfig(vela::BuildSetConfig(c, 10).data(), &back, &nFormat);
+    EXPECT_EQ(memcmp(&back, &c, sizeof c), 0);
+    EXPECT_EQ(nFormat, 10);
+}
+
+TEST(WireServerSide, RequestFieldsReadBack) {
+    EXPECT_EQ(vela::ParseCode(vela::BuildNumber(vela::CMD_LANGATTRBYVALUE, -7).data()), static_cast<uint32_t>(-7));
+    const std::string id = "93A47B28-FE41-4E99-9458-7A781484A467";
+    EXPECT_EQ(std::string(
+                  vela::ParseVoiceIdRequest(vela::BuildVoiceId(vela::CMD_VOICEATTRBYID, id.c_str()).data()).szVoiceID),
+              id);
+    // A full 40-byte field still reads back terminated.
+    const std::string forty(40, 'x');
+    EXPECT_EQ(
+        std::string(
+            vela::ParseVoiceIdRequest(vela::BuildVoiceId(vela::CMD_VOICESUPPORTED, forty.c_str()).data()).szVoiceID),
+        forty);
+    const std::string name(40, 'n');
+    const vela::FindVoiceRequest f =
+        vela::ParseFindVoiceRequest(vela::BuildFindVoice(2052, name.c_str(), 1, 3, 17).data());
+    EXPECT_EQ(f.nLanguage, 2052);
+    EXPECT_EQ(std::string(f.szName), name.substr(0, 32));
+    EXPECT_EQ(f.nGender, 1);
+    EXPECT_EQ(f.nAge, 3);
+    EXPECT_EQ(f.nDomain, 17);
+    for (const vela::ReplyLength &r : vela::kRequests) {
+        if (r.dwCommand == vela::CMD_TEXT) continue;
+        EXPECT_GE(r.dwLen, 12u);
+    }
+    EXPECT_EQ(vela::BuildText("abcde", 936).size(), vela::RequestLengthOf(vela::CMD_TEXT) + 5);
+}
+
+TEST(WireServerSide, RepliesReadBackAsTheRecords) {
+    VelaVoiceAttribute v{};
+    snprintf(v.szName, sizeof v.szName, "Mandarin Female");
+    snprintf(v.szVoiceID, sizeof v.szVoiceID, "93A47B28-FE41-4E99-9458-7A781484A467");
+    v.nGender = 1;
+    v.nAge = 3;
+    v.dwDomainMask = 0x80000001u;
+    v.nLanguage = 2052;
+    snprintf(v.szVendor, sizeof v.szVendor, "%s", std::string(31, 'v').c_str());
+    v.dwVersionMS = 0x00040001;
+    v.dwVersionLS = 0x00020003;
+    const Packet pv = vela::BuildVoiceAttributeReply(0, &v);
+    ASSERT_EQ(pv.size(), vela::ReplyLengthOf(vela::RSP_VOICEATTR));
+    VelaVoiceAttribute vb{};
+    EXPECT_EQ(vela::ParseVoiceAttribute(pv.data(), &vb), 0u);
+    EXPECT_STREQ(vb.szName, v.szName);
+    EXPECT_STREQ(vb.szVoiceID, v.szVoiceID);
+    EXPECT_STREQ(vb.szVendor, v.szVendor);
+    EXPECT_EQ(vb.nGender, v.nGender);
+    EXPECT_EQ(vb.nAge, v.nAge);
+    EXPECT_EQ(vb.dwDomainMask, v.dwDomainMask);
+    EXPECT_EQ(vb.nLanguage, v.nLanguage);
+    EXPECT_EQ(vb.dwVersionMS, v.dwVersionMS);
+    EXPECT_EQ(vb.dwVersionLS, v.dwVersionLS);
+    EXPECT_EQ(vela::ParseVoiceAttribute(vela::BuildVoiceAttributeReply(vela::SRV_NOTFOUND, nullptr).data(), &vb),
+              vela::SRV_NOTFOUND);
+
+    VelaLanguageAttribute l{2052, "", "", ""};
+    snprintf(l.szName, sizeof l.szName, "Chinese");
+    snprintf(l.szEnglishName, sizeof l.szEnglishName, "Chinese (Mandarin)");
+    snprintf(l.szXMLLang, sizeof l.szXMLLang, "%s", std::string(255, 'z').c_str());
+    VelaLanguageAttribute lb{};
+    EXPECT_EQ(vela::ParseLangAttribute(vela::BuildLangAttributeReply(0, &l).data(), &lb), 0u);
+    EXPECT_EQ(memcmp(&lb, &l, sizeof l), 0);
+
+    VelaDomainAttribute d{31, "", ""};
+    snprintf(d.szName, sizeof d.szName, "news");
+    snprintf(d.szEnglishName, sizeof d.szEnglishName, "News");
+    VelaDomainAttribute db{};
+    EXPECT_EQ(vela::ParseDomainAttribute(vela::BuildDomainAttributeReply(vela::SRV_INVALIDPARAM, &d).data(), &db),
+              vela::SRV_INVALIDPARAM);
+    EXPECT_EQ(memcmp(&db, &d, sizeof d), 0);
+
+    const vela::FindVoiceReply f =
+        vela::ParseFindVoice(vela::BuildFindVoiceReply(0, 3, "93A47B28-FE41-4E99-9458-7A781484A467").data());
+    EXPECT_EQ(f.wMatch, 3);
+    EXPECT_EQ(std::string(f.szVoiceID, 36), "93A47B28-FE41-4E99-9458-7A781484A467");
+    EXPECT_EQ(vela::ParseCounters(vela::BuildCountersReply(5, 7).data()).dwValue, 7u);
+    EXPECT_EQ(vela::ParseVoiceSupported(vela::BuildVoiceSupportedReply(0, 1).data()).dwAnswer, 1u);
+    EXPECT_EQ(vela::ParseCode(vela::BuildCodeReply(vela::RSP_CONNECT, vela::SRV_REFUSED).data()), vela::SRV_REFUSED);
+}
+
+TEST(WireServerSide, DataBlocksReadBackInHostOrder) {
+    const uint16_t samples[] = {0x0102, 0xFFFE, 0x8000, 0x7FFF};
+    const InsertInfo info[] = {{0, 12, 0}, {1, 40, 6}};
+    for (uint32_t bits : {16u, 8u}) {
+        vela::DataBlockOut out;
+        out.dwBitsPerSample = bits;
+        out.dwSamplesPerSec = 16000;
+        out.dwReadPos = 33;
+        out.pAudio = samples;
+        out.dwAudioLen = sizeof samples;
+        out.pInfo = info;
+        out.dwInfoCount = 2;
+        const Packet p = vela::BuildDataBlock(out);
+        vela::DataBlock in;
+        ASSERT_TRUE(vela::ParseDataBlock(p.data(), static_cast<uint32_t>(p.size()), &in));
+        EXPECT_EQ(in.dwUnused, 16000u);
+        EXPECT_EQ(in.dwReadPos, 33u);
+        uint16_t back[4] = {};
+        uint32_t len = sizeof back;
+        InsertInfo infoBack[4] = {};
+        int32_t nInfo = 4;
+        vela::DeliverDataBlock(in, back, &len, infoBack, &nInfo);
+        EXPECT_EQ(len, sizeof samples);
+        EXPECT_EQ(memcmp(back, samples, sizeof samples), 0) << bits;
+        ASSERT_EQ(nInfo, 2);
+        EXPECT_EQ(memcmp(infoBack, info, sizeof info), 0);
+    }
+    vela::DataBlock end;
+    const Packet e = vela::BuildEndBlock(vela::SRV_LIBERROR | ERR_NOVOICE);
+    ASSERT_TRUE(vela::ParseDataBlock(e.data(), static_cast<uint32_t>(e.size()), &end));
+    EXPECT_EQ(end.dwAudioLen, 0u);
+    EXPECT_EQ(vela::EndBlockResult(end.dwCode), ERR_NOVOICE);
+}
