@@ -4,8 +4,11 @@
 // process (espeak-ng allows one instance per process).
 // Then its first sentence is synthesised kFirstRuns times back to back: the
 // median time to the first audio callback, warm.
-// Usage: bench_espeak_bare VOICE TEXTFILE OUTFILE; prints
-// "synth_ms first_callback_ms samples warm_first_callback_ms".
+// Usage: bench_espeak_bare VOICE TEXTFILE OUTFILE [gate]; prints
+// "synth_ms first_callback_ms samples warm_first_callback_ms". With gate
+// (bench_concurrency, many at once) it prints "ready" once espeak-ng and
+// the voice are loaded, synthesises when a byte arrives on its standard
+// input, and skips the warm runs.
 #include <espeak-ng/speak_lib.h>
 #include <sndfile.h>
 
@@ -50,8 +53,9 @@ std::string FirstSentence(const std::string &text) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 4) {
-        fprintf(stderr, "usage: bench_espeak_bare VOICE TEXTFILE OUTFILE\n");
+    const bool gate = argc == 5 && std::string(argv[4]) == "gate";
+    if (argc != 4 && !gate) {
+        fprintf(stderr, "usage: bench_espeak_bare VOICE TEXTFILE OUTFILE [gate]\n");
         return 2;
     }
     std::ifstream in(argv[2], std::ios::binary);
@@ -65,6 +69,12 @@ int main(int argc, char **argv) {
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
     g_out = sf_open(argv[3], SFM_WRITE, &info);
     if (!g_out) return 1;
+    if (gate) {
+        printf("ready\n");
+        fflush(stdout);
+        char go = 0;
+        if (fread(&go, 1, 1, stdin) != 1) return 1;
+    }
     g_start = Clock::now();
     espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8 | espeakENDPAUSE, nullptr,
                  nullptr);
@@ -72,6 +82,10 @@ int main(int argc, char **argv) {
     sf_close(g_out);
     g_out = nullptr;
     const double synthMs = Ms(g_start, end), firstMs = Ms(g_start, g_first);
+    if (gate) {
+        printf("%.3f %.3f %lld 0\n", synthMs, firstMs, g_samples);
+        return 0;
+    }
     const std::string first = FirstSentence(text);
     std::vector<double> warm;
     for (int i = 0; i < kFirstRuns; ++i) {

@@ -1,24 +1,24 @@
 // The session's output is one stream of 16 kHz samples; every record keeps
 // the absolute sample where it takes effect, so a record lands in the block
 // that holds that sample, at its byte offset within the block. A clause is
-// resampled and flushed on its own (the resampler is cleared between
-// clauses), which keeps word places exact at a cost of nothing audible:
-// every clause ends in espeak-ng's own pause. The producer runs at most
-// kAheadSamples of audio ahead of the consumer, checked between clauses.
+// resampled on its own (see resampler.h), which keeps word places exact at
+// a cost of nothing audible: every clause ends in espeak-ng's own pause.
 #include "engine_session.h"
 
 #include <vela/vela_audio.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 
-#include "espeak_synth.h"
+#include "instance_pool.h"
+#include "prosody.h"
 #include "text_guard.h"
 
 namespace vela_espeak {
 namespace {
+
+constexpr uint32_t kBackChunk = 4096;
 
 // The last character of UTF-8 text that is not a space (0 for none).
 char32_t LastCharacter(const std::string &text) {
@@ -49,14 +49,6 @@ void SpeakFinalMark(Step *step) {
     step->charPos.push_back(pos);
     step->charPos.push_back(pos);
 }
-
-constexpr double kOutRate = 16000.0;
-constexpr uint32_t kBackChunk = 4096;
-constexpr size_t kAheadSamples = 22050 * 30;
-constexpr std::chrono::milliseconds kFirstChunkWait{2};
-// The segment's first block: 64 ms, less than espeak-ng's first chunk
-// gives.
-constexpr size_t kFirstBlockSamples = 1024;
 
 // Voices of the CJK scripts misread Latin words (the Mandarin voice reads
 // them as pinyin): an English voice of the same variant reads those.
@@ -90,43 +82,35 @@ EngineSession::~EngineSession() {
         std::lock_guard<std::mutex> g(lock_);
         cancel_ = true;
     }
-    spaceFree_.notify_all();
-    if (producer_.joinable()) producer_.join();
-    if (resampler_) soxr_delete(resampler_);
+    if (instance_) instance_->Detach(this);
 }
 
 bool EngineSession::Start() {
-    try {
-        producer_ = std::thread(&EngineSession::Produce, this);
-    } catch (const std::system_error &) {
-        return false;
-    }
-    // Building the filter takes a while: done here, it overlaps the
-    // synthesis of the first clause.
-    MakeResampler();
-    return true;
+    instance_ = Pool().Attach(this);
+    return instance_ != nullptr;
 }
 
-// ---- producer -------------------------------------------------------------
+// ---- instance side ----------------------------------------------------------
 
 // Wakes the consumer only when what it waits for is there: a block's worth
-// of audio, or an event that ends a clause or stands on its own. A wake for
-// every chunk would cost the producer a system call each time.
+// of audio, or an event that ends a clause or stands on its own.
 void EngineSession::Push(Event e) {
     bool wake = false;
     {
         std::lock_guard<std::mutex> g(lock_);
+        if (cancel_) return;
         if (e.kind == Event::Kind::Audio)
             queuedSamples_ += e.samples.size();
         else if (e.kind != Event::Kind::Word && e.kind != Event::Kind::ClauseStart)
             ++queuedEnds_;
+        if (e.kind == Event::Kind::ClauseEnd) ++queuedClauses_;
         events_.push_back(std::move(e));
         wake = consumerWants_ > 0 && ConsumerCanGoOn();
     }
     if (wake) dataReady_.notify_one();
 }
 
-bool EngineSession::ConsumerCanGoOn() const { return queuedEnds_ > 0 || queuedSamples_ >= consumerWants_; }
+bool EngineSession::ConsumerCanGoOn() const { return failed_ || queuedEnds_ > 0 || queuedSamples_ >= consumerWants_; }
 
 void EngineSession::OnWord(uint32_t charIndex, uint32_t sample) {
     Event e;
@@ -136,35 +120,16 @@ void EngineSession::OnWord(uint32_t charIndex, uint32_t sample) {
     Push(std::move(e));
 }
 
-bool EngineSession::OnAudio(const int16_t *samples, size_t count) {
+void EngineSession::OnAudio(const int16_t *samples, size_t count) {
     Event e;
     e.kind = Event::Kind::Audio;
     e.samples.assign(samples, samples + count);
-    {
-        std::lock_guard<std::mutex> g(lock_);
-        if (cancel_) return false;
-    }
     Push(std::move(e));
-    if (firstChunkPushed_) return true;
-    // The caller's thread may share this CPU and would then wait for the
-    // whole clause: holding back until it has taken the first chunk lets
-    // it hand out the first block at once. Only briefly: this runs under
-    // the espeak-ng lock, and the caller may be pulling another session.
-    firstChunkPushed_ = true;
-    std::unique_lock<std::mutex> g(lock_);
-    spaceFree_.wait_for(g, kFirstChunkWait, [this] { return cancel_ || events_.empty(); });
-    return !cancel_;
 }
 
-void EngineSession::Produce() {
+bool EngineSession::NextClause(Clause *out) {
     Step step;
-    for (;;) {
-        {
-            std::unique_lock<std::mutex> g(lock_);
-            spaceFree_.wait(g, [this] { return cancel_ || queuedSamples_ < kAheadSamples; });
-            if (cancel_) return;
-        }
-        if (!plan_.Next(&step)) break;
+    while (plan_.Next(&step)) {
         if (step.kind != Step::Kind::Speak) {
             Event e;
             e.kind = Event::Kind::Step;
@@ -172,51 +137,73 @@ void EngineSession::Produce() {
             Push(std::move(e));
             continue;
         }
-        const std::string &voice = step.latin && !latinVoice_.empty() ? latinVoice_ : voice_;
-        const Prosody prosody = step.prosody;
-        if (prosody.punc == 1) SpeakFinalMark(&step);
-        const size_t replaced = GuardClause(voice, &step.text, &step.charPos);
-        const std::string text = step.text;
+        out->voice = step.latin && !latinVoice_.empty() ? latinVoice_ : voice_;
+        const Prosody &p = step.prosody;
+        if (p.punc == 1) SpeakFinalMark(&step);
+        const size_t replaced = GuardClause(out->voice, &step.text, &step.charPos);
         if (replaced != 0)
-            ADLIB_Log(1, ("espeak: " + std::to_string(replaced) + " characters that voice " + voice +
-                          " cannot read safely were read as spaces\n").c_str());
+            ADLIB_Log(1, ("espeak: " + std::to_string(replaced) + " characters that voice " + out->voice +
+                          " cannot read safely were read as spaces\n")
+                             .c_str());
+        out->request.rateWpm = kRateWpm[Level(p.speed)];
+        out->request.pitch = kPitchBase[Level(p.pitch)];
+        out->request.volume = kVolume[Level(p.volume)];
+        out->request.punctuation = p.punc == 1 ? 1 : 0;
+        out->text = step.text;
         Event start;
         start.kind = Event::Kind::ClauseStart;
         start.step = std::move(step);
         Push(std::move(start));
-        if (!SynthesizeClause(voice, prosody, text, this))
-            ADLIB_Log(1, ("espeak: clause not synthesised with voice " + voice + "\n").c_str());
-        Event end;
-        end.kind = Event::Kind::ClauseEnd;
-        Push(std::move(end));
+        return true;
     }
     Event done;
     done.kind = Event::Kind::Done;
     Push(std::move(done));
+    return false;
+}
+
+bool EngineSession::ClauseDone() {
+    Event end;
+    end.kind = Event::Kind::ClauseEnd;
+    Push(std::move(end));
+    std::lock_guard<std::mutex> g(lock_);
+    if (cancel_ || failed_) return false;
+    if (queuedSamples_ < kAheadSamples || queuedClauses_ < 2) return true;
+    parked_ = true;
+    return false;
+}
+
+void EngineSession::Fail() {
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        failed_ = true;
+    }
+    dataReady_.notify_one();
 }
 
 // ---- consumer -------------------------------------------------------------
 
-// Handles every event waiting; with want > 0, first waits until want
-// native samples or the end of a clause (or another event that stands on
-// its own) are there. False when nothing was there.
-bool EngineSession::TakeEvents(size_t want) {
-    std::deque<Event> taken;
+// Waits until want native samples or an event that stands on its own are
+// there, then handles every event waiting.
+void EngineSession::TakeEvents(size_t want) {
+    bool requeue = false;
     {
         std::unique_lock<std::mutex> g(lock_);
-        if (want > 0) {
-            consumerWants_ = want;
-            dataReady_.wait(g, [this] { return ConsumerCanGoOn(); });
-            consumerWants_ = 0;
-        }
-        taken.swap(events_);
+        consumerWants_ = want;
+        dataReady_.wait(g, [this] { return ConsumerCanGoOn(); });
+        consumerWants_ = 0;
+        taken_.swap(events_);
         queuedSamples_ = 0;
         queuedEnds_ = 0;
+        queuedClauses_ = 0;
+        if (parked_) {
+            parked_ = false;
+            requeue = true;
+        }
     }
-    if (taken.empty()) return false;
-    spaceFree_.notify_all();
-    for (Event &e : taken) Handle(e);
-    return true;
+    if (requeue) instance_->Requeue(this);
+    for (Event &e : taken_) Handle(e);
+    taken_.clear();
 }
 
 void EngineSession::Handle(Event &e) {
@@ -232,20 +219,26 @@ void EngineSession::Handle(Event &e) {
         if (e.charIndex >= step.charPos.size() || (anyWord_ && e.charIndex <= lastWord_)) break;
         anyWord_ = true;
         lastWord_ = e.charIndex;
-        const double ratio = kOutRate / NativeRate();
-        records_.push_back(
-            {0, step.charPos[e.charIndex], clauseStart_ + static_cast<uint64_t>(std::llround(e.sample * ratio))});
+        const uint64_t at = static_cast<uint64_t>(e.sample) * Resampler::kOutRate / Resampler::kInRate;
+        records_.push_back({0, step.charPos[e.charIndex], clauseStart_ + at});
         break;
     }
-    case Event::Kind::Audio: Resample(e.samples.data(), e.samples.size(), false); break;
+    case Event::Kind::Audio:
+        resampled_.clear();
+        resampler_.Push(e.samples.data(), e.samples.size(), &resampled_);
+        Append(resampled_.data(), resampled_.size());
+        break;
     case Event::Kind::ClauseEnd:
-        Resample(nullptr, 0, true);
+        resampled_.clear();
+        resampler_.Finish(&resampled_);
+        Append(resampled_.data(), resampled_.size());
         clauseEnds_.push_back({pendingBase_ + pending_.size(), clause_.textEnd});
         break;
     case Event::Kind::Step: RunStep(e.step); break;
     case Event::Kind::Done: done_ = true; break;
     }
 }
+
 void EngineSession::StartBackground(int32_t item, int32_t volume, bool repeat) {
     uint32_t length = 0;
     if (ADLIB_GetAudioItemLength(item, &length) != ADLIB_OK || length == 0) return;
@@ -293,35 +286,6 @@ void EngineSession::Append(const int16_t *samples, size_t count) {
 
 void EngineSession::AppendSilence(size_t count) { Append(nullptr, count); }
 
-bool EngineSession::MakeResampler() {
-    if (resampler_ || NativeRate() == static_cast<int>(kOutRate)) return resampler_ != nullptr;
-    soxr_error_t e = nullptr;
-    // No dither: the same audio gives the same samples on every run.
-    soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
-    io.flags |= SOXR_NO_DITHER;
-    const soxr_quality_spec_t q = soxr_quality_spec(SOXR_MQ, 0);
-    resampler_ = soxr_create(NativeRate(), kOutRate, 1, &e, &io, &q, nullptr);
-    if (e && resampler_) soxr_delete(resampler_);
-    if (e) resampler_ = nullptr;
-    return resampler_ != nullptr;
-}
-
-void EngineSession::Resample(const int16_t *in, size_t count, bool flush) {
-    const int rate = NativeRate();
-    if (rate == static_cast<int>(kOutRate)) {
-        Append(in, count);
-        return;
-    }
-    if (!MakeResampler()) return;
-    resampled_.resize(static_cast<size_t>(std::ceil(count * kOutRate / rate)) + 256);
-    size_t done = 0;
-    // A null input flushes what the filter still holds.
-    if (soxr_process(resampler_, flush ? nullptr : in, count, nullptr, resampled_.data(), resampled_.size(), &done))
-        return;
-    Append(resampled_.data(), done);
-    if (flush) soxr_clear(resampler_);
-}
-
 void EngineSession::RunStep(const Step &step) {
     switch (step.kind) {
     case Step::Kind::Speak: break;
@@ -341,11 +305,8 @@ void EngineSession::RunStep(const Step &step) {
     }
 }
 
-// Where the block that starts at `first` must end at the latest: at limit
-// samples, at the next clause end or at the next mark. Records and clause
-// ends at or before a sample are all known once a later sample is here
-// (they come before the audio that follows them), so a block is cut only
-// when the audio reaches past its end, or at the end of the segment.
+// Where the block that starts at `first` ends at the latest: at limit
+// samples, at the next clause end or at the next mark.
 size_t EngineSession::BlockEnd(uint64_t first, size_t limit) const {
     uint64_t end = first + limit;
     for (const auto &c : clauseEnds_)
@@ -365,14 +326,19 @@ int32_t EngineSession::GetData(void *buf, uint32_t *len, uint32_t reserve, uint3
     const int32_t capacity = takesRecords ? *nInfo : 0;
     *len = 0;
     if (nInfo) *nInfo = 0;
-    // A block is full unless a clause, a mark or the segment ends inside
-    // it, so its bounds follow from the audio and the caller's buffer
-    // alone, never from how fast the producer is. The segment's first block
-    // is short, so that the first audio leaves early.
+    // Room for not even one sample: no block could ever be made.
     const size_t room = size > reserve ? (size - reserve) / 2 : 0;
-    const size_t limit = handedOut_ ? room : std::min(room, kFirstBlockSamples);
+    if (room == 0) return ERR_INVALIDPARAM;
+    const size_t limit = handedOut_ ? room : std::min(room, kFirstBlock);
+    // Wait until the block is determined: it ends at the limit, the next
+    // clause end or the next mark, and every one of those before a sample
+    // is known once a later sample is here; or the segment is over.
     size_t n = 0;
     for (;;) {
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            if (failed_) return ERR_ENGINE;
+        }
         TakeEvents(0);
         // The library drops the records of an empty block: at the end they
         // ride on a moment of silence.
@@ -384,18 +350,17 @@ int32_t EngineSession::GetData(void *buf, uint32_t *len, uint32_t reserve, uint3
             break;
         }
         const size_t missing = n + 1 - avail;
-        TakeEvents(missing * static_cast<size_t>(NativeRate()) / 16000 + 1);
+        TakeEvents(static_cast<size_t>(static_cast<uint64_t>(missing) * Resampler::kInRate / Resampler::kOutRate) + 1);
     }
     const size_t avail = pending_.size() - pendingRead_;
     if (avail == 0) {
         *textPos = segment_.dwTextLen;
         return ERR_NONE;
     }
-    handedOut_ = true;
     const uint64_t first = pendingBase_ + pendingRead_;
-    // Records up to the end of the block; the last block of the segment
-    // also takes those that stand right after its last sample.
     const bool last = done_ && n == avail;
+    // Records inside the block; one right after its last sample only when
+    // nothing follows.
     int32_t count = 0;
     while (takesRecords && count < static_cast<int32_t>(records_.size())) {
         const Record &r = records_[static_cast<size_t>(count)];
@@ -404,7 +369,7 @@ int32_t EngineSession::GetData(void *buf, uint32_t *len, uint32_t reserve, uint3
         if (count == capacity) {
             // No room for this record: the block ends where it stands.
             n = static_cast<size_t>(std::max<uint64_t>(r.sample, first) - first);
-            if (n == 0) n = std::min<size_t>(1, avail);
+            if (n == 0) n = 1;
             break;
         }
         ++count;
@@ -418,19 +383,19 @@ int32_t EngineSession::GetData(void *buf, uint32_t *len, uint32_t reserve, uint3
     }
     if (nInfo) *nInfo = count;
     // A caller that takes no records loses those of the audio it takes.
-    while (!takesRecords && !records_.empty() &&
-           (records_.front().sample < first + n || (last && records_.front().sample <= first + n)))
-        records_.pop_front();
+    while (!takesRecords && !records_.empty() && (records_.front().sample < first + n || last)) records_.pop_front();
     // The text position is that of the last clause whose audio this block
-    // completes; the block that ends the segment carries its whole length.
+    // completes.
     while (!clauseEnds_.empty() && clauseEnds_.front().first <= first + n) {
         textPos_ = clauseEnds_.front().second;
         clauseEnds_.pop_front();
     }
-    if (done_ && n == avail && records_.empty()) textPos_ = segment_.dwTextLen;
+    // The block that ends the segment carries its whole length.
+    if (last && records_.empty()) textPos_ = segment_.dwTextLen;
     *textPos = textPos_;
-    if (n > 0) memcpy(static_cast<char *>(buf) + reserve, pending_.data() + pendingRead_, n * 2);
+    memcpy(static_cast<char *>(buf) + reserve, pending_.data() + pendingRead_, n * 2);
     pendingRead_ += n;
+    handedOut_ = true;
     *len = static_cast<uint32_t>(n * 2);
     if (pendingRead_ == pending_.size()) {
         pendingBase_ += pending_.size();

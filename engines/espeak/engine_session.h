@@ -1,46 +1,56 @@
 // One engine session: a segment's reading plan carried out step by step.
-// A producer thread of the session runs the plan's clauses through
-// espeak-ng, one clause per turn of the process-wide espeak-ng lock, so
-// sessions on other threads get their turn between clauses; it hands each
-// chunk over as espeak-ng delivers it. The caller's thread, in GetData,
-// resamples the chunks to 16 kHz, mixes in background audio, places the
-// records and hands out blocks, so the first block (64 ms) leaves after
-// espeak-ng's first chunk and resampling overlaps synthesis. Block bounds
-// depend on the audio, its clauses and marks and the caller's buffer only.
+// The session is attached to one espeak-ng instance, whose thread carries
+// the plan on one clause per turn and hands the clause's words and audio
+// over as the worker reports them. The caller's thread, in GetData,
+// resamples them to 16 kHz, mixes in background audio, places the records
+// and hands out blocks.
+//
+// Blocks are a function of the audio alone: a block is full (the caller's
+// room; the session's first block at most kFirstBlock samples, so that it
+// leaves early) unless a clause or a mark ends inside it, in which case it
+// ends there, or the segment ends; a record that stands right at a block's
+// end belongs to the next block unless the segment ends there. So the same
+// engine output gives the same blocks whatever the threads' timing.
+//
+// Read-ahead: a new clause is started while less than kAheadSamples of
+// audio wait untaken, or while at most one whole clause does: the worker
+// makes the next clause while the caller takes the last one, and an idle
+// session holds about two clauses.
 #pragma once
 
 #include <vela/tts_engine.h>
-
-#include <soxr.h>
 
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "espeak_synth.h"
+#include "instance.h"
 #include "reading_plan.h"
+#include "resampler.h"
 
 namespace vela_espeak {
 
-class EngineSession : private ClauseSink {
+class EngineSession : private TurnTaker {
 public:
+    static constexpr size_t kAheadSamples = Resampler::kInRate / 4;
+    static constexpr size_t kFirstBlock = 1024;  // 64 ms
+
     EngineSession(TextSegment &segment, std::string voice);
     ~EngineSession() override;
     EngineSession(const EngineSession &) = delete;
     EngineSession &operator=(const EngineSession &) = delete;
 
-    // Starts the producer; false when no thread can be started.
+    // Attaches the session to an instance; false when none runs.
     bool Start();
-    // TTSENGINE_SessionGetData's work: ERR_MORETEXT with a block (possibly
-    // empty) or ERR_NONE at the end of the segment.
+    // TTSENGINE_SessionGetData's work: ERR_MORETEXT with a block or ERR_NONE
+    // at the end of the segment; ERR_ENGINE when its instance failed.
     int32_t GetData(void *buf, uint32_t *len, uint32_t reserve, uint32_t *textPos, InsertInfo *info, int32_t *nInfo);
 
 private:
-    // What the producer hands over, in order.
+    // What the instance hands over, in order.
     struct Event {
         enum class Kind { ClauseStart, Word, Audio, ClauseEnd, Step, Done };
         Kind kind = Kind::Done;
@@ -64,41 +74,43 @@ private:
         uint32_t chunkStart = 0;
     };
 
-    // Producer side (its own thread).
-    void Produce();
+    // Instance side (its thread, on the session's turns).
+    bool NextClause(Clause *out) override;
+    bool ClauseDone() override;
+    void Fail() override;
+    void OnWord(uint32_t charIndex, uint32_t sample) override;
+    void OnAudio(const int16_t *samples, size_t count) override;
     void Push(Event e);
     bool ConsumerCanGoOn() const;  // with lock_ held
-    void OnWord(uint32_t charIndex, uint32_t sample) override;
-    bool OnAudio(const int16_t *samples, size_t count) override;
 
     // Consumer side (the caller of GetData).
-    bool TakeEvents(size_t want);
-    size_t BlockEnd(uint64_t first, size_t limit) const;
+    void TakeEvents(size_t want);
     void Handle(Event &e);
     void RunStep(const Step &step);
     void Append(const int16_t *samples, size_t count);
     void AppendSilence(size_t count);
-    bool MakeResampler();
-    void Resample(const int16_t *in, size_t count, bool flush);
     void StartBackground(int32_t item, int32_t volume, bool repeat);
     int16_t NextBackgroundSample();
+    size_t BlockEnd(uint64_t first, size_t limit) const;
 
     TextSegment &segment_;
     const std::string voice_;
-    const std::string latinVoice_;   // reads Latin runs; empty: voice_ reads everything
-    ReadingPlan plan_;               // read by the producer only
-    bool firstChunkPushed_ = false;  // producer only
+    const std::string latinVoice_;  // reads Latin runs; empty: voice_ reads everything
+    ReadingPlan plan_;              // instance side only
+    Instance *instance_ = nullptr;
 
     // Shared between the two sides.
     std::mutex lock_;
     std::condition_variable dataReady_;  // the consumer waits here
-    std::condition_variable spaceFree_;  // the producer waits here
     std::deque<Event> events_;
+    std::deque<Event> taken_;   // consumer only: events being handled
     size_t queuedSamples_ = 0;  // native-rate samples waiting in events_
     size_t queuedEnds_ = 0;     // events waiting that are neither audio, word nor clause start
+    size_t queuedClauses_ = 0;  // clause ends waiting
     size_t consumerWants_ = 0;  // while the consumer waits: native samples it needs
-    bool cancel_ = false;
-    std::thread producer_;
+    bool parked_ = false;       // out of the instance's queue until the consumer takes audio
+    bool failed_ = false;
+    bool cancel_ = false;  // the session is being stopped: audio is dropped
 
     // Consumer state.
     bool done_ = false;
@@ -115,7 +127,7 @@ private:
     // Where each clause's audio ends and the text position reached there.
     std::deque<std::pair<uint64_t, uint32_t>> clauseEnds_;
     Background back_;
-    soxr_t resampler_ = nullptr;
+    Resampler resampler_;
     std::vector<int16_t> resampled_;
 };
 

@@ -10,7 +10,8 @@
  * Call order: TTSENGINE_SetVoiceInfo per voice of the engine,
  * TTSENGINE_SetDomainInfo per domain, TTSENGINE_Init once; then for each
  * segment TTSENGINE_SessionStart, TTSENGINE_SessionGetData until it returns
- * anything but ERR_MORETEXT (16), TTSENGINE_SessionStop.
+ * anything but ERR_MORETEXT (16), TTSENGINE_SessionStop; TTSENGINE_End when
+ * the library unloads the engine.
  *
  * Audio is always 16-bit signed linear PCM, mono, 16000 samples per second.
  */
@@ -236,7 +237,9 @@ typedef int32_t (*PFN_TTSENGINE_SessionGetData)(uintptr_t hSession, void *pBuf, 
                                                 uint32_t *pdwTextPos, InsertInfo *pInfo, int32_t *pnInfo);
 /* Close a session; 0 = success. */
 typedef int32_t (*PFN_TTSENGINE_SessionStop)(uintptr_t hSession);
-/* Must be exported; the library does not call it. */
+/* End the engine: called once when the library unloads it (the last
+ * Vela_End), after every session is stopped; an engine that started
+ * threads or processes ends them here. A later TTSENGINE_Init may follow. */
 typedef int32_t (*PFN_TTSENGINE_End)(void);
 
 #if defined(VELA_ENGINE_BUILD)

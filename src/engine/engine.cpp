@@ -53,7 +53,10 @@ constexpr bool EntryPointsInOrder() {
 }
 static_assert(EntryPointsInOrder(), "kEntryPoints lists every entry point at its own index");
 
+// A started engine is told to end (its threads and processes) before its
+// library is closed.
 void ForgetLibrary(EngineEntry &e) {
+    if (e.bStarted && e.pfnEnd()) e.pfnEnd()();
     if (e.hLibrary) dlclose(e.hLibrary);
     e.hLibrary = nullptr;
     e.bStarted = 0;

@@ -4,7 +4,9 @@
 
 #include <dlfcn.h>
 
+#include <cstdint>
 #include <cstring>
+#include <string>
 
 #include <vela/vela_audio.h>
 
@@ -48,55 +50,74 @@ SegmentText::SegmentText(const std::vector<Piece> &pieces, const char *iconvName
     vela::ParseGuidText(voiceId, &segment_.VoiceGuid);
 }
 
-DirectEngine::DirectEngine() {
+DirectEngine::DirectEngine(size_t instances) : instances_(instances) {
     handle_ = dlopen(VELA_ESPEAK_ENGINE, RTLD_NOW | RTLD_LOCAL);
     if (!handle_) return;
-    auto setVoice = reinterpret_cast<PFN_TTSENGINE_SetVoiceInfo>(dlsym(handle_, "TTSENGINE_SetVoiceInfo"));
-    auto init = reinterpret_cast<PFN_TTSENGINE_Init>(dlsym(handle_, "TTSENGINE_Init"));
+    setVoice_ = reinterpret_cast<PFN_TTSENGINE_SetVoiceInfo>(dlsym(handle_, "TTSENGINE_SetVoiceInfo"));
+    init_ = reinterpret_cast<PFN_TTSENGINE_Init>(dlsym(handle_, "TTSENGINE_Init"));
+    end_ = reinterpret_cast<PFN_TTSENGINE_End>(dlsym(handle_, "TTSENGINE_End"));
     start_ = reinterpret_cast<PFN_TTSENGINE_SessionStart>(dlsym(handle_, "TTSENGINE_SessionStart"));
     getData_ = reinterpret_cast<PFN_TTSENGINE_SessionGetData>(dlsym(handle_, "TTSENGINE_SessionGetData"));
     stop_ = reinterpret_cast<PFN_TTSENGINE_SessionStop>(dlsym(handle_, "TTSENGINE_SessionStop"));
-    VelaGuid g;
-    vela::ParseGuidText(kMandarinFemale, &g);
-    setVoice(g, "cmn-latn-pinyin+f3");
-    vela::ParseGuidText(kEnglishUsMale, &g);
-    setVoice(g, "en-us");
     ADLIB_LoadAudioItems(VELA_SHARE_BUILD "/_Audio_/");
-    if (init(".", TTSENGINE_INTERFACE_VERSION) != 0) {
+    if (!Init()) {
         dlclose(handle_);
         handle_ = nullptr;
     }
 }
 
-DirectEngine::~DirectEngine() {
-    if (handle_) dlclose(handle_);
+bool DirectEngine::Init() {
+    const std::string option = instances_ ? ";instances=" + std::to_string(instances_) : "";
+    VelaGuid g;
+    vela::ParseGuidText(kMandarinFemale, &g);
+    setVoice_(g, ("cmn-latn-pinyin+f3" + option).c_str());
+    vela::ParseGuidText(kEnglishUsMale, &g);
+    setVoice_(g, ("en-us" + option).c_str());
+    return init_(".", TTSENGINE_INTERFACE_VERSION) == 0;
 }
+
+bool DirectEngine::Restart() {
+    end_();
+    return Init();
+}
+
+DirectEngine::~DirectEngine() {
+    if (!handle_) return;
+    end_();
+    dlclose(handle_);
+}
+
+uintptr_t DirectEngine::Open(TextSegment &segment) const {
+    uintptr_t h = 0;
+    return start_(&segment, &h) == 0 ? h : 0;
+}
+
+void DirectEngine::Pull(uintptr_t h, Speech *out, size_t maxBlocks, uint32_t bufBytes, int32_t infoCap) const {
+    std::vector<char> buf(bufBytes);
+    std::vector<InsertInfo> info(static_cast<size_t>(infoCap));
+    for (size_t b = 0; b < maxBlocks; ++b) {
+        uint32_t len = bufBytes, pos = 0;
+        int32_t n = infoCap;
+        out->result = getData_(h, buf.data(), &len, 0, &pos, info.data(), &n);
+        out->textPositions.push_back(pos);
+        if (out->result != ERR_MORETEXT) break;
+        ++out->blocks;
+        for (int32_t i = 0; i < n; ++i)
+            out->records.push_back(
+                {info[i].nInfoType, info[i].dwInfoValue, out->samples.size() + info[i].dwInfoOffset / 2});
+        const int16_t *s = reinterpret_cast<const int16_t *>(buf.data());
+        out->samples.insert(out->samples.end(), s, s + len / 2);
+    }
+}
+
+void DirectEngine::Close(uintptr_t h) const { stop_(h); }
 
 Speech DirectEngine::Run(TextSegment &segment, uint32_t bufBytes, int32_t infoCap) const {
     Speech out;
-    uintptr_t h = 0;
-    out.result = start_(&segment, &h);
-    if (out.result != 0) return out;
-    std::vector<char> buf(bufBytes);
-    std::vector<InsertInfo> info(static_cast<size_t>(infoCap));
-    for (;;) {
-        uint32_t len = bufBytes, pos = 0;
-        int32_t n = infoCap;
-        const int32_t rc = getData_(h, buf.data(), &len, 0, &pos, info.data(), &n);
-        if (rc != ERR_MORETEXT) {
-            out.result = rc;
-            out.textPositions.push_back(pos);
-            break;
-        }
-        ++out.blocks;
-        out.textPositions.push_back(pos);
-        for (int32_t i = 0; i < n; ++i)
-            out.records.push_back(
-                {info[i].nInfoType, info[i].dwInfoValue, out.samples.size() + info[i].dwInfoOffset / 2});
-        const int16_t *s = reinterpret_cast<const int16_t *>(buf.data());
-        out.samples.insert(out.samples.end(), s, s + len / 2);
-    }
-    stop_(h);
+    const uintptr_t h = Open(segment);
+    if (!h) return out;
+    Pull(h, &out, SIZE_MAX, bufBytes, infoCap);
+    Close(h);
     return out;
 }
 

@@ -39,16 +39,32 @@ private:
     TextSegment segment_{};
 };
 
+// The engine started with the Mandarin female and English US male voices;
+// instances > 0 asks for that many espeak-ng instances. Ended (its
+// workers and threads gone) when destroyed.
 class DirectEngine {
 public:
-    DirectEngine();
+    explicit DirectEngine(size_t instances = 0);
     ~DirectEngine();
     bool ok() const { return handle_ != nullptr; }
     // Runs a whole engine session on the segment.
     Speech Run(TextSegment &segment, uint32_t bufBytes = 64 * 1024, int32_t infoCap = 100) const;
+    // A session taken step by step: Open, Pull (up to maxBlocks blocks into
+    // *out; out->result is the last call's result), Close.
+    uintptr_t Open(TextSegment &segment) const;
+    void Pull(uintptr_t session, Speech *out, size_t maxBlocks, uint32_t bufBytes = 64 * 1024,
+              int32_t infoCap = 100) const;
+    void Close(uintptr_t session) const;
+    // TTSENGINE_End, then the voices and TTSENGINE_Init again: fresh instances.
+    bool Restart();
 
 private:
+    bool Init();
     void *handle_ = nullptr;
+    size_t instances_ = 0;
+    PFN_TTSENGINE_SetVoiceInfo setVoice_ = nullptr;
+    PFN_TTSENGINE_Init init_ = nullptr;
+    PFN_TTSENGINE_End end_ = nullptr;
     PFN_TTSENGINE_SessionStart start_ = nullptr;
     PFN_TTSENGINE_SessionGetData getData_ = nullptr;
     PFN_TTSENGINE_SessionStop stop_ = nullptr;

@@ -76,8 +76,8 @@ TEST_F(Espeak, PauseTagGivesExactSilenceOfItsLength) {
 }
 
 // One thread pulls two sessions in turn: the first session has handed out
-// its opening pause and is synthesising while the thread pulls the second
-// one to its end; then the first one is pulled to its end.
+// its first block while the thread pulls the second one to its end; then
+// the first one is pulled to its end.
 TEST_F(Espeak, OneThreadPullsTwoSessionsInTurn) {
     const VelaConfig config = Settings(kEnglishUsMale);
     std::string first = "\\pause=300\\The first session starts with a pause.";
@@ -98,9 +98,10 @@ TEST_F(Espeak, OneThreadPullsTwoSessionsInTurn) {
         }
         return bytes;
     };
-    EXPECT_GT(pull(a, 1), 0u);
+    const size_t firstBlock = pull(a, 1);
+    EXPECT_GT(firstBlock, 0u);
     EXPECT_GT(pull(b, 100000), 16000u);
-    EXPECT_GT(pull(a, 100000), 16000u);
+    EXPECT_GT(firstBlock + pull(a, 100000), 16000u);
     EXPECT_EQ(Vela_SessionStop(a), ERR_NONE);
     EXPECT_EQ(Vela_SessionStop(b), ERR_NONE);
 }

@@ -1,25 +1,18 @@
 // espeak-ng in synchronous mode: espeak_Synth runs the synth callback on the
-// calling thread for every chunk, so the lock held around the call also
-// covers the callback, and the sink it feeds is reached through a
-// pointer set under that lock. The voice is selected only when it differs
-// from the one espeak-ng holds; the parameters are set for every clause,
-// since another session may have changed them.
+// calling thread for every chunk, and the sink it feeds is reached through
+// a pointer set around the call. The voice is selected only when it differs
+// from the one espeak-ng holds; the parameters are set for every clause.
 #include "espeak_synth.h"
 
 #include <espeak-ng/speak_lib.h>
 
 #include <algorithm>
-#include <mutex>
 
 namespace vela_espeak {
 namespace {
 
 constexpr int kBufferMs = 100;
 
-std::mutex g_espeak;
-bool g_started = false;
-bool g_startFailed = false;
-int g_rate = 22050;
 std::string g_voice;           // voice espeak-ng holds now
 ClauseSink *g_sink = nullptr;  // where the running synthesis goes
 
@@ -50,36 +43,21 @@ bool SelectVoice(const std::string &name) {
 
 }  // namespace
 
-bool StartEspeak() {
-    std::lock_guard<std::mutex> lock(g_espeak);
-    if (g_started) return true;
-    if (g_startFailed) return false;
+int StartEspeak() {
     const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, kBufferMs, nullptr, espeakINITIALIZE_DONT_EXIT);
-    if (rate <= 0) {
-        g_startFailed = true;
-        return false;
-    }
-    g_rate = rate;
+    if (rate <= 0) return 0;
     espeak_SetSynthCallback(OnSynth);
-    g_started = true;
-    return true;
+    return rate;
 }
 
-int NativeRate() { return g_rate; }
+bool HasVoice(const std::string &name) { return SelectVoice(name); }
 
-bool HasVoice(const std::string &name) {
-    std::lock_guard<std::mutex> lock(g_espeak);
-    if (!g_started) return false;
-    return SelectVoice(name);
-}
-
-bool SynthesizeClause(const std::string &voice, const Prosody &prosody, const std::string &text, ClauseSink *sink) {
-    std::lock_guard<std::mutex> lock(g_espeak);
-    if (!g_started || !SelectVoice(voice)) return false;
-    espeak_SetParameter(espeakRATE, kRateWpm[Level(prosody.speed)], 0);
-    espeak_SetParameter(espeakPITCH, kPitchBase[Level(prosody.pitch)], 0);
-    espeak_SetParameter(espeakVOLUME, kVolume[Level(prosody.volume)], 0);
-    espeak_SetParameter(espeakPUNCTUATION, prosody.punc == 1 ? espeakPUNCT_ALL : espeakPUNCT_NONE, 0);
+bool SynthesizeClause(const std::string &voice, const SynthRequest &params, const std::string &text, ClauseSink *sink) {
+    if (!SelectVoice(voice)) return false;
+    espeak_SetParameter(espeakRATE, params.rateWpm, 0);
+    espeak_SetParameter(espeakPITCH, params.pitch, 0);
+    espeak_SetParameter(espeakVOLUME, params.volume, 0);
+    espeak_SetParameter(espeakPUNCTUATION, params.punctuation ? espeakPUNCT_ALL : espeakPUNCT_NONE, 0);
     g_sink = sink;
     const espeak_ERROR r = espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0,
                                         espeakCHARS_UTF8 | espeakENDPAUSE, nullptr, nullptr);

@@ -1,0 +1,94 @@
+// vela_espeak_worker: one espeak-ng instance in a process of its own, run
+// by the espeak engine (installed beside it). It serves the requests on
+// descriptor 3 one after another and ends when the engine closes its end
+// or goes away; a crash here ends only this process, whose sessions the
+// engine then fails.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "../worker_channel.h"
+#include "espeak_synth.h"
+
+namespace vela_espeak {
+namespace {
+
+class StreamSink : public ClauseSink {
+public:
+    explicit StreamSink(MsgWriter *out) : out_(out) {}
+    void OnWord(uint32_t charIndex, uint32_t sample) override {
+        const WordEvent w{charIndex, sample};
+        if (!out_->Add(Msg::Word, &w, sizeof w)) gone_ = true;
+    }
+    // The clause's first chunks leave at once: a session's first block
+    // waits for them.
+    bool OnAudio(const int16_t *samples, size_t count) override {
+        const size_t bytes = count * sizeof *samples;
+        if (!out_->Add(Msg::Audio, samples, bytes) || (early_ < kEarlyBytes && !out_->Flush())) gone_ = true;
+        early_ += bytes;
+        return !gone_;
+    }
+    bool gone() const { return gone_; }
+
+private:
+    MsgWriter *out_;
+    static constexpr size_t kEarlyBytes = 16 * 1024;
+    size_t early_ = 0;  // audio bytes of the clause so far
+    bool gone_ = false;
+};
+
+bool SendResult(MsgWriter *out, bool ok) {
+    const int32_t r = ok ? 1 : 0;
+    return out->Add(Msg::Result, &r, sizeof r) && out->Flush();
+}
+
+int Serve(int fd) {
+    const int32_t rate = StartEspeak();
+    if (rate <= 0 || !SendMsg(fd, Msg::Ready, &rate, sizeof rate)) return 1;
+    MsgWriter out(fd);
+    MsgHeader h{};
+    std::vector<char> payload;
+    while (ReadMsg(fd, kMaxRequest, -1, &h, &payload) == IoResult::Ok) {
+        if (h.kind == static_cast<uint32_t>(Msg::Voice)) {
+            if (!SendResult(&out, HasVoice(std::string(payload.begin(), payload.end())))) return 0;
+        } else if (h.kind == static_cast<uint32_t>(Msg::Synth) && payload.size() >= sizeof(SynthRequest)) {
+            SynthRequest req;
+            memcpy(&req, payload.data(), sizeof req);
+            const size_t rest = payload.size() - sizeof req;
+            if (req.voiceLength > rest) return 1;
+            const char *p = payload.data() + sizeof req;
+            const std::string voice(p, req.voiceLength);
+            const std::string text(p + req.voiceLength, rest - req.voiceLength);
+            StreamSink sink(&out);
+            const bool ok = SynthesizeClause(voice, req, text, &sink);
+            if (sink.gone() || !SendResult(&out, ok)) return 0;
+        } else {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+}  // namespace vela_espeak
+
+#if defined(__SANITIZE_THREAD__)
+#define VELA_WORKER_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VELA_WORKER_TSAN 1
+#endif
+#endif
+#if defined(VELA_WORKER_TSAN)
+// ThreadSanitizer waits a second at exit while other threads run (espeak-ng
+// starts one of its own): every worker's end would take that second.
+extern "C" const char *__tsan_default_options() { return "atexit_sleep_ms=0"; }
+#endif
+
+int main() {
+    signal(SIGPIPE, SIG_IGN);
+    return vela_espeak::Serve(vela_espeak::kWorkerFd);
+}

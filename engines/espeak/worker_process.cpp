@@ -1,0 +1,169 @@
+// The worker is spawned with its end of a socket pair as descriptor 3 and
+// nothing else of the host's (every other descriptor closed, signal mask
+// and dispositions at their defaults), in a process group of its own so
+// that a terminal's interrupt meant for the host does not end it first.
+#include "worker_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include <vela/vela_audio.h>
+
+extern char **environ;
+
+namespace vela_espeak {
+namespace {
+
+constexpr int kLeaveWaitMs = 2000;
+
+void Log(const std::string &line) { ADLIB_Log(1, ("espeak: " + line + "\n").c_str()); }
+
+}  // namespace
+
+bool WorkerProcess::Start(const std::string &path) {
+    Stop();
+    int sv[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
+        Log("no socket for a worker: " + std::string(strerror(errno)));
+        return false;
+    }
+    // dup2 onto the same number would keep close-on-exec set.
+    if (sv[1] == kWorkerFd) {
+        const int moved = fcntl(sv[1], F_DUPFD_CLOEXEC, kWorkerFd + 1);
+        close(sv[1]);
+        sv[1] = moved;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attr);
+    posix_spawn_file_actions_adddup2(&actions, sv[1], kWorkerFd);
+    posix_spawn_file_actions_addclosefrom_np(&actions, kWorkerFd + 1);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+    char *argv[] = {const_cast<char *>(kWorkerFile), nullptr};
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, path.c_str(), &actions, &attr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    close(sv[1]);
+    if (rc != 0) {
+        close(sv[0]);
+        Log("worker " + path + " cannot be started: " + strerror(rc));
+        return false;
+    }
+    pid_ = pid;
+    fd_ = sv[0];
+    reader_ = std::make_unique<MsgReader>(fd_);
+    MsgHeader h{};
+    const char *payload = nullptr;
+    int32_t rate = 0;
+    if (reader_->Read(sizeof rate, kStartLimitMs, &h, &payload) != IoResult::Ok ||
+        h.kind != static_cast<uint32_t>(Msg::Ready) || h.length != sizeof rate) {
+        Fail("worker did not start espeak-ng");
+        return false;
+    }
+    memcpy(&rate, payload, sizeof rate);
+    if (rate != 22050) {
+        Fail(("espeak-ng runs at " + std::to_string(rate) + " Hz, not 22050").c_str());
+        return false;
+    }
+    return true;
+}
+
+void WorkerProcess::Reap(bool kill) {
+    if (pid_ <= 0) return;
+    if (kill) ::kill(pid_, SIGKILL);
+    for (int waited = 0;; waited += 5) {
+        const pid_t r = waitpid(pid_, nullptr, WNOHANG);
+        // ECHILD: the host reaps its children itself (or ignores SIGCHLD).
+        if (r == pid_ || (r < 0 && errno != EINTR)) break;
+        if (waited >= kLeaveWaitMs && !kill) {
+            ::kill(pid_, SIGKILL);
+            kill = true;
+        }
+        poll(nullptr, 0, 5);
+    }
+    pid_ = -1;
+}
+
+void WorkerProcess::Stop() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    reader_.reset();
+    Reap(false);
+}
+
+WorkerProcess::Outcome WorkerProcess::Fail(const char *why) {
+    Log(std::string(why) + " (worker " + std::to_string(pid_) + "), it is ended");
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    reader_.reset();
+    Reap(true);
+    return Outcome::Failed;
+}
+
+WorkerProcess::Outcome WorkerProcess::AwaitResult(ClauseOutput *out) {
+    MsgHeader h{};
+    const char *payload = nullptr;
+    for (;;) {
+        const IoResult r = reader_->Read(kMaxReply, kSilenceLimitMs, &h, &payload);
+        if (r == IoResult::TimedOut) return Fail("worker silent too long");
+        if (r != IoResult::Ok) return Fail("worker stream broken");
+        switch (static_cast<Msg>(h.kind)) {
+        case Msg::Word: {
+            if (h.length != sizeof(WordEvent)) return Fail("bad word event from worker");
+            WordEvent w;
+            memcpy(&w, payload, sizeof w);
+            if (out) out->OnWord(w.charIndex, w.sample);
+            break;
+        }
+        case Msg::Audio: {
+            if (h.length % 2 != 0) return Fail("bad audio from worker");
+            // Payloads start at even offsets of the reader's buffer.
+            if (out) out->OnAudio(reinterpret_cast<const int16_t *>(payload), h.length / 2);
+            break;
+        }
+        case Msg::Result: {
+            int32_t ok = 0;
+            if (h.length != sizeof ok) return Fail("bad result from worker");
+            memcpy(&ok, payload, sizeof ok);
+            return ok ? Outcome::Done : Outcome::Refused;
+        }
+        default: return Fail("unknown message from worker");
+        }
+    }
+}
+
+WorkerProcess::Outcome WorkerProcess::HasVoice(const std::string &name) {
+    if (fd_ < 0) return Outcome::Failed;
+    if (!SendMsg(fd_, Msg::Voice, name)) return Fail("worker stream broken");
+    return AwaitResult(nullptr);
+}
+
+WorkerProcess::Outcome WorkerProcess::Synthesize(const SynthRequest &request, const std::string &voice,
+                                                 const std::string &text, ClauseOutput *out) {
+    if (fd_ < 0) return Outcome::Failed;
+    if (voice.size() + text.size() + sizeof request > kMaxRequest) return Outcome::Refused;
+    SynthRequest r = request;
+    r.voiceLength = static_cast<uint32_t>(voice.size());
+    const std::string head(reinterpret_cast<const char *>(&r), sizeof r);
+    if (!SendMsg(fd_, Msg::Synth, head + voice, text)) return Fail("worker stream broken");
+    return AwaitResult(out);
+}
+
+}  // namespace vela_espeak
