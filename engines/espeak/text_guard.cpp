@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <vector>
+
+#include "text_decoder.h"
 
 namespace vela_espeak {
 namespace {
@@ -349,44 +350,6 @@ int SubScript(char32_t c) {
     return 0;
 }
 
-// Decodes our own UTF-8 (the engine builds it); a malformed byte reads as
-// itself so that nothing is lost.
-std::vector<char32_t> Decode(const std::string &s) {
-    std::vector<char32_t> out;
-    for (size_t i = 0; i < s.size();) {
-        const unsigned char b = static_cast<unsigned char>(s[i]);
-        size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-        if (n == 0 || i + n > s.size()) {
-            out.push_back(b);
-            ++i;
-            continue;
-        }
-        char32_t c = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
-        for (size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-        out.push_back(c);
-        i += n;
-    }
-    return out;
-}
-
-void Encode(std::string &out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // A letter's script with its block where a script has several.
 struct Kind {
     Script script;
@@ -420,7 +383,9 @@ size_t GuardClause(const std::string &voice, std::string *text, std::vector<uint
     for (const VoiceTable &t : kTables)
         if (language == t.language) table = &t;
 
-    const std::vector<char32_t> chars = Decode(*text);
+    std::vector<char32_t> chars;
+    for (const DecodedChar &d : DecodeText(text->data(), 0, static_cast<uint32_t>(text->size()), 65001))
+        chars.push_back(d.code);
     const bool withPos = charPos->size() == chars.size();
     std::string out;
     std::vector<uint32_t> pos;
@@ -449,7 +414,7 @@ size_t GuardClause(const std::string &voice, std::string *text, std::vector<uint
         }
         punctuation = kind.script == Script::Neutral;
         if (!punctuation) last = kind;
-        Encode(out, c);
+        AppendUtf8(out, c);
         if (withPos) pos.push_back((*charPos)[i]);
     }
     *text = std::move(out);
