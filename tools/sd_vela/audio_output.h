@@ -30,7 +30,7 @@ public:
 
 // Audio as 705 AUDIO events, paced at most a fifth of a second ahead of
 // real time so that a stop or pause reaches the listener at once.
-std::unique_ptr<AudioOutput> MakeServerAudio(Channel *out);
+std::unique_ptr<AudioOutput> MakeServerAudio();
 // Audio through a player of the library on the default device; nullptr
 // when no player can be made.
 std::unique_ptr<AudioOutput> MakePlayerAudio();

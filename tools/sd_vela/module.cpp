@@ -230,7 +230,7 @@ void Module::Audio(const std::string &, const std::string &) {
     if (!initialised_) return Reply("401 ERR NOT INITIALIZED\n");
     StopAndWait();
     audio_.reset();
-    audio_ = server ? MakeServerAudio(channel_) : MakePlayerAudio();
+    audio_ = server ? MakeServerAudio() : MakePlayerAudio();
     if (!audio_) return Reply("401 ERR CANNOT OPEN AUDIO\n");
     Log(kLogInfo, "audio %s", server ? "to the server" : "through a Vela player");
     Reply("203 OK AUDIO INITIALIZED\n");

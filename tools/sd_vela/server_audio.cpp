@@ -42,7 +42,7 @@ std::string AudioEvent(const uint8_t *data, size_t bytes) {
 
 class ServerAudio : public AudioOutput {
 public:
-    explicit ServerAudio(Channel *out) : out_(out), worker_([this] { Run(); }) {}
+    ServerAudio() : worker_([this] { Run(); }) {}
     ~ServerAudio() override {
         {
             std::lock_guard<std::mutex> hold(lock_);
@@ -134,7 +134,7 @@ private:
                     } else if (!Pace(u, start, sent)) {
                         return Ending::kStop;
                     }
-                    out_->Send(AudioEvent(bytes + at, n));
+                    u->Audio(AudioEvent(bytes + at, n));
                     at += n;
                     sent += n / 2;
                 }
@@ -147,7 +147,6 @@ private:
         }
     }
 
-    Channel *out_;
     std::mutex lock_;
     std::condition_variable wake_;
     bool quit_ = false;
@@ -158,6 +157,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<AudioOutput> MakeServerAudio(Channel *out) { return std::make_unique<ServerAudio>(out); }
+std::unique_ptr<AudioOutput> MakeServerAudio() { return std::make_unique<ServerAudio>(); }
 
 }  // namespace sd_vela

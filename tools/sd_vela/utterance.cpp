@@ -37,6 +37,11 @@ void Utterance::Begin() {
     Emit("701 BEGIN\n");
 }
 
+void Utterance::Audio(const std::string &event) {
+    std::lock_guard<std::mutex> hold(lock_);
+    Emit(event);
+}
+
 Utterance::MarkResult Utterance::Mark(uint32_t nameOffset) {
     std::lock_guard<std::mutex> hold(lock_);
     if (finished_) return MarkResult::kEnded;

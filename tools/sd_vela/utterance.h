@@ -28,6 +28,8 @@ public:
     // Lets the events through (the reply has been sent).
     void Open();
     void Begin();
+    // Sends an audio event, after the reply like every other event.
+    void Audio(const std::string &event);
     // Reports the mark whose name starts at this byte of the document.
     // kPauseHere: a pause asked for before this mark ends the message here.
     // A pause ends after a mark of the server's own ("__spd_...", where it
