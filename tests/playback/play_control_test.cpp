@@ -5,6 +5,8 @@
 // and devices that cannot be opened.
 #include <thread>
 
+#include <functional>
+
 #include "playback_fixture.h"
 
 namespace vela_test {
@@ -220,6 +222,58 @@ TEST_F(PlaybackTest, FlagChecksInOrder) {
                                std::chrono::seconds(0)));
     EXPECT_EQ(second.All().back(), (Note{NOTIFY_END, 0}));
     EXPECT_EQ(second.CountOf(NOTIFY_END), 1u);
+}
+
+// The play calls hand the global record over to the session start, which
+// checks the whole of it: a value out of range that only Vela.cfg could put
+// there refuses them as it refuses a start given that record, and nothing
+// plays.
+TEST_F(PlaybackTest, PlayCallsCheckTheWholeGlobalRecord) {
+    ASSERT_EQ(VELA_FN(h_, Vela_End)(), ERR_NONE);
+    h_.WriteCfg(VelaCfgHeader() + "LogFileName=@DIR@/vela.log\nLogLevel=3\nAudioDevice=null\nPitch=12\n");
+    ASSERT_EQ(VELA_FN(h_, Vela_Init)(lib_.path().c_str()), ERR_NONE);
+    UseVoice(kShortVoice);
+    VelaConfig global{};
+    ASSERT_EQ(VELA_FN(h_, Vela_Get)(&global), ERR_NONE);
+    ASSERT_EQ(global.nPitch, 12);
+    Notes notes;
+    const uint32_t p = PlayerWithCallback(notes);
+    ASSERT_EQ(VELA_FN(h_, Vela_SetPlay)(0xFFFFFFFFu, 0, Notes::Callback, reinterpret_cast<uintptr_t>(&notes)),
+              ERR_NONE);
+    const std::string file = h_.file("refused.wav");
+    struct Case {
+        const char *call;
+        std::function<int32_t()> run;
+    };
+    const Case cases[] = {
+        {"Vela_SessionStart",
+         [&] {
+             uint32_t id = 0;
+             int32_t bits = 0, rate = 0;
+             return VELA_FN(h_, Vela_SessionStart)("abcd", &id, FORMAT_DEFAULT, &global, 0, &bits, &rate);
+         }},
+        {"Vela_PlayToFile",
+         [&] { return VELA_FN(h_, Vela_PlayToFile)("abcd", file.c_str(), 0, &global, 0, nullptr, 0); }},
+        {"Vela_PlayPlay sync", [&] { return Play(p, "abcd", PLAYMODE_SYNC); }},
+        {"Vela_PlayPlay async", [&] { return Play(p, "abcd", PLAYMODE_ASYNC); }},
+        {"Vela_Play sync", [&] { return VELA_FN(h_, Vela_Play)("abcd", PLAYMODE_SYNC); }},
+        {"Vela_Play async", [&] { return VELA_FN(h_, Vela_Play)("abcd", PLAYMODE_ASYNC); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.call);
+        EXPECT_EQ(c.run(), ERR_INVALIDPARAM);
+        EXPECT_EQ(Status(p), PLAYSTATUS_IDLE);
+        EXPECT_EQ(VELA_FN(h_, Vela_GetStatus)(), PLAYSTATUS_IDLE);
+        uint32_t open = 99;
+        EXPECT_EQ(VELA_FN(h_, Vela_GetCounters)(&open), ERR_NONE);
+        EXPECT_EQ(open, 0u);
+    }
+    EXPECT_EQ(notes.Count(), 0u);
+    // A valid pitch, and the same calls play.
+    ASSERT_EQ(VELA_FN(h_, Vela_SetParam)(VELA_PARAM_PITCH, 9), ERR_NONE);
+    EXPECT_EQ(Play(p, "abcd", PLAYMODE_SYNC), ERR_NONE);
+    EXPECT_EQ(VELA_FN(h_, Vela_Play)("abcd", PLAYMODE_SYNC), ERR_NONE);
+    EXPECT_EQ(notes.CountOf(NOTIFY_END), 2u);
 }
 
 TEST_F(PlaybackTest, UnknownHandlesAreRefusedAndLogged) {
