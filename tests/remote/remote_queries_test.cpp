@@ -185,9 +185,9 @@ TEST_F(RemoteQueries, FindVoiceResultTable) {
     };
     const std::string guid = "93A47B28-FE41-4E99-9458-7A781484A467";
     const std::string ids[] = {
-        std::string(40, 'V'),                     // no terminator inside the 40 bytes
-        guid + std::string(4, 'W'),               // the ID, then more bytes than it has room for
-        guid + std::string(1, '\0') + "WWW",      // a terminated ID
+        std::string(40, 'V'),                        // no terminator inside the 40 bytes
+        guid + std::string(4, 'W'),                  // the ID, then more bytes than it has room for
+        guid + std::string(1, '\0') + "WWW",         // a terminated ID
         std::string("abc") + std::string(37, '\0'),  // a short text
     };
     std::vector<Script> scripts;
