@@ -128,6 +128,13 @@ int32_t PlayToDevice(PlayRecord &r) {
                 ProcessInsertInfo(other, r);
                 r.playedBase += r.buffers[other].queuedBytes;
             }
+            // Audio the device took and then lost ends the playback as a
+            // refused write does.
+            if (!Stopping(r) && dev->Failed()) {
+                LogMessage(1, "Failed to play to device.\n");
+                rc = ERR_OPENDEVICE;
+                break;
+            }
         }
         first = false;
         if (Stopping(r)) {

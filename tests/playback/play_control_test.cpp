@@ -2,10 +2,14 @@
 // stop during playback and right after the start, pause and resume, a
 // synchronous play stopped by a window procedure its loop dispatched, the
 // flag checks in order, unknown handles, the default player, the busy end
-// and devices that cannot be opened.
-#include <thread>
+// and devices that cannot be opened or written.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
+#include <cstdio>
 #include <functional>
+#include <thread>
 
 #include "playback_fixture.h"
 
@@ -218,8 +222,8 @@ TEST_F(PlaybackTest, FlagChecksInOrder) {
     EXPECT_EQ(Play(p, "abcdefgh", PLAYFLAG_STOPFIRST | PLAYMODE_SYNC), ERR_NONE);
     // The running playback reports to the new callback until it is stopped:
     // only the new text's begin is looked for.
-    EXPECT_TRUE(second.WaitFor([](const Note &n) { return n.code == NOTIFY_BEGIN && n.param == 8; },
-                               std::chrono::seconds(0)));
+    EXPECT_TRUE(
+        second.WaitFor([](const Note &n) { return n.code == NOTIFY_BEGIN && n.param == 8; }, std::chrono::seconds(0)));
     EXPECT_EQ(second.All().back(), (Note{NOTIFY_END, 0}));
     EXPECT_EQ(second.CountOf(NOTIFY_END), 1u);
 }
@@ -329,6 +333,85 @@ TEST_F(PlaybackTest, BusyEndDefaultPlayerAndHandlesAfterRestart) {
     const uint32_t c = VELA_FN(h_, Vela_PlayCreate)();
     EXPECT_GT(c, b + 1);
     EXPECT_EQ(VELA_FN(h_, Vela_PlayDestroy)(c), ERR_NONE);
+}
+
+// Applies a file size limit to the process (writes beyond it fail with
+// EFBIG, the signal ignored) while it lives: a disk that fills up, for any
+// file written from here on.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        oldSignal_ = signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit r = old_;
+        r.rlim_cur = bytes;
+        ok_ = setrlimit(RLIMIT_FSIZE, &r) == 0;
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        signal(SIGXFSZ, oldSignal_);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    rlimit old_{};
+    sighandler_t oldSignal_ = SIG_DFL;
+    bool ok_ = false;
+};
+
+// A capture file that cannot be written ends the playback with the device's
+// error, as a device refusing a write does, and the log says so: at the
+// start (/dev/full takes no header) or part-way (the disk fills up after a
+// few blocks), in both modes.
+TEST_F(PlaybackTest, CaptureFileThatCannotBeWrittenEndsThePlayback) {
+    UseVoice(kLongVoice);  // 3200 bytes a block, 32000 bytes in all
+    const std::string log = h_.file("capture.log"), capture = CapturePath();
+    struct Case {
+        const char *name;
+        std::string path;
+        uint32_t mode;
+        int32_t call;  // the play call's result
+        bool playing;  // the playback started (and ends with NOTIFY_END)
+    };
+    const Case cases[] = {
+        {"/dev/full, sync", "/dev/full", PLAYMODE_SYNC, ERR_OPENDEVICE, false},
+        {"/dev/full, async", "/dev/full", PLAYMODE_ASYNC, ERR_OPENDEVICE, false},
+        {"full part-way, sync", capture, PLAYMODE_SYNC, ERR_OPENDEVICE, true},
+        {"full part-way, async", capture, PLAYMODE_ASYNC, ERR_NONE, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // A fresh log of errors only, far below the limit.
+        h_.WriteCfg(VelaCfgHeader() + "LogFileName=" + log + "\nLogLevel=1\nAudioDevice=capture:" + c.path + "\n");
+        ASSERT_EQ(VELA_FN(h_, Vela_ReConfig)(), ERR_NONE);
+        Notes notes;
+        const uint32_t p = PlayerWithCallback(notes);
+        {
+            FileSizeLimit full(16384);
+            ASSERT_TRUE(full.ok());
+            EXPECT_EQ(Play(p, kLongText, c.mode), c.call);
+            if (c.playing) {
+                EXPECT_TRUE(notes.WaitForCode(NOTIFY_END));
+            }
+            EXPECT_TRUE(WaitIdle(p));
+        }
+        const std::string lines = ReadFile(log);
+        if (c.playing) {
+            EXPECT_EQ(notes.All().back(), (Note{NOTIFY_END, ERR_OPENDEVICE}));
+            EXPECT_NE(lines.find("Failed to play to device."), std::string::npos);
+            EXPECT_NE(lines.find("capture: cannot write " + capture + ": "), std::string::npos);
+            // The file stops at the limit, at most: the audio before it.
+            struct stat st {};
+            ASSERT_EQ(stat(capture.c_str(), &st), 0);
+            EXPECT_GT(st.st_size, 44);
+            EXPECT_LE(st.st_size, 16384);
+        } else {
+            EXPECT_EQ(notes.Count(), 0u);
+            EXPECT_NE(lines.find("capture: cannot create /dev/full"), std::string::npos);
+        }
+        remove(log.c_str());
+        remove(capture.c_str());
+    }
 }
 
 TEST_F(PlaybackTest, DeviceThatDoesNotExistGivesOpenDevice) {
