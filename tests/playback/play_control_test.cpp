@@ -222,8 +222,8 @@ TEST_F(PlaybackTest, FlagChecksInOrder) {
     EXPECT_EQ(Play(p, "abcdefgh", PLAYFLAG_STOPFIRST | PLAYMODE_SYNC), ERR_NONE);
     // The running playback reports to the new callback until it is stopped:
     // only the new text's begin is looked for.
-    EXPECT_TRUE(
-        second.WaitFor([](const Note &n) { return n.code == NOTIFY_BEGIN && n.param == 8; }, std::chrono::seconds(0)));
+    EXPECT_TRUE(second.WaitFor([](const Note &n) { return n.code == NOTIFY_BEGIN && n.param == 8; },
+                               std::chrono::seconds(0)));
     EXPECT_EQ(second.All().back(), (Note{NOTIFY_END, 0}));
     EXPECT_EQ(second.CountOf(NOTIFY_END), 1u);
 }
