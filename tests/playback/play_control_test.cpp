@@ -7,6 +7,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <thread>
@@ -333,6 +335,55 @@ TEST_F(PlaybackTest, BusyEndDefaultPlayerAndHandlesAfterRestart) {
     const uint32_t c = VELA_FN(h_, Vela_PlayCreate)();
     EXPECT_GT(c, b + 1);
     EXPECT_EQ(VELA_FN(h_, Vela_PlayDestroy)(c), ERR_NONE);
+}
+
+// A player inside its NOTIFY_END no longer holds the library: Vela_End from
+// another thread waits for it to turn idle and ends the library (as soon as
+// the notification has been seen, also without waiting for the state);
+// from inside that notification it is refused (it would wait for itself).
+TEST_F(PlaybackTest, EndWaitsForAPlayerInItsLastNotification) {
+    const std::string waiting = "_Vela_End: Waiting for a worker's last notification\n";
+    for (const uint32_t mode : {PLAYMODE_ASYNC, PLAYMODE_SYNC}) {
+        SCOPED_TRACE(mode);
+        const size_t before = LogCount(waiting);
+        Notes notes;
+        std::atomic<bool> inEnd{false};
+        int32_t endInside = -1;
+        auto end = VELA_FN(h_, Vela_End);
+        notes.answer = [&](const Note &n) {
+            if (n.code != NOTIFY_END) return 1;
+            endInside = end();
+            inEnd = true;
+            // Stays in its last notification until the end waits for it (a
+            // bound against a hang, not a pause).
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (LogCount(waiting) == before && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+            return 1;
+        };
+        const uint32_t p = PlayerWithCallback(notes);
+        std::thread caller;
+        if (mode == PLAYMODE_ASYNC) {
+            ASSERT_EQ(Play(p, "abcd", mode), ERR_NONE);
+        } else {
+            caller = std::thread([&] { EXPECT_EQ(Play(p, "abcd", mode), ERR_NONE); });
+        }
+        while (!inEnd.load()) std::this_thread::yield();
+        EXPECT_EQ(end(), ERR_NONE);
+        EXPECT_EQ(endInside, ERR_BUSY);
+        EXPECT_EQ(LogCount(waiting), before + 1);
+        if (caller.joinable()) caller.join();
+        players_.clear();  // destroyed by the end
+        ASSERT_EQ(VELA_FN(h_, Vela_Init)(lib_.path().c_str()), ERR_NONE);
+        UseVoice(kShortVoice);
+    }
+    // Ended as soon as the notification has been seen.
+    Notes notes;
+    const uint32_t p = PlayerWithCallback(notes);
+    ASSERT_EQ(Play(p, "abcd", PLAYMODE_ASYNC), ERR_NONE);
+    ASSERT_TRUE(notes.WaitForCode(NOTIFY_END));
+    EXPECT_EQ(VELA_FN(h_, Vela_End)(), ERR_NONE);
+    players_.clear();
+    ASSERT_EQ(VELA_FN(h_, Vela_Init)(lib_.path().c_str()), ERR_NONE);
 }
 
 // Applies a file size limit to the process (writes beyond it fail with
