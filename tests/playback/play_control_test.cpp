@@ -67,7 +67,7 @@ TEST_F(PlaybackTest, StopRightAfterPlayWaitsForTheThread) {
 
 TEST_F(PlaybackTest, PauseHoldsPlaybackAndResumeFinishesIt) {
     UseVoice(kLongVoice);
-    const char *text = "abcdefghijkl";
+    const char *text = kLongText;  // ten blocks: a second to pause in
     const std::string reference = PullAudio(text);
     UseCapture();
     Notes notes;
@@ -78,11 +78,13 @@ TEST_F(PlaybackTest, PauseHoldsPlaybackAndResumeFinishesIt) {
     EXPECT_EQ(Status(p), PLAYSTATUS_PAUSED);
     EXPECT_EQ(VELA_FN(h_, Vela_PlayPause)(p), ERR_PLAYSTATE);
     EXPECT_EQ(VELA_FN(h_, Vela_PlayResume)(9999), ERR_INVALIDPLAYHANDLE);
-    // At most the pass already past its wait reports; then nothing moves.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // At most the passes for the two blocks queued on the device report
+    // (each: the end of a sentence, the start of the next and its record),
+    // however late they run on a busy machine; then nothing moves. The
+    // pause is watched for a quarter of a second: longer than two blocks.
     const size_t held = notes.Count();
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    EXPECT_EQ(notes.Count(), held);
+    EXPECT_LE(notes.Count(), held + 6);
     EXPECT_EQ(notes.CountOf(NOTIFY_END), 0u);
     ASSERT_EQ(VELA_FN(h_, Vela_PlayResume)(p), ERR_NONE);
     EXPECT_EQ(VELA_FN(h_, Vela_PlayResume)(p), ERR_PLAYSTATE);
