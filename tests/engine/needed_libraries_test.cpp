@@ -34,8 +34,9 @@ class NeededLibraries : public SessionFixture {};
 TEST_F(NeededLibraries, TheEngineNamesItsLibrary) {
     std::vector<std::string> names;
     ASSERT_TRUE(vela::ReadNeededLibraries(VELA_TEST_ENGINE_NEEDS, &names));
-    ASSERT_FALSE(names.empty());
-    EXPECT_EQ(names.front(), kNeeded);
+    // Among the C++ and C libraries (and a sanitizer's runtime).
+    EXPECT_EQ(std::count(names.begin(), names.end(), kNeeded), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "libc.so.6"), 1);
     ASSERT_TRUE(vela::ReadNeededLibraries(VELA_TEST_ENGINE, &names));
     EXPECT_EQ(std::count(names.begin(), names.end(), kNeeded), 0);
     const std::string text = dir_.file("not-elf.so");
