@@ -98,7 +98,9 @@ void PacedWaveOut::Reset() {
         std::lock_guard<std::mutex> g(lock_);
         if (!queue_.empty()) {
             cut = queue_.front();
+            // Whole frames only: a sink takes no half sample.
             cutBytes = ConsumedLocked(Clock::now());
+            cutBytes -= cutBytes % (format_.BlockAlign() ? format_.BlockAlign() : 1);
         }
         queue_.clear();
         doneBytes_ = 0;
