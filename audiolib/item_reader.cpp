@@ -16,6 +16,10 @@ namespace {
 
 constexpr double kRate = 16000.0;
 
+// NaN and infinite samples read as silence: they would spread through the
+// resampler and have no 16-bit value.
+float Finite(float v) { return std::isfinite(v) ? v : 0.0f; }
+
 struct SndFileCloser {
     void operator()(SNDFILE *f) const { sf_close(f); }
 };
@@ -50,7 +54,7 @@ bool ReadItemFile(const std::string &path, long long maxBytes, std::vector<int16
         if (got <= 0) break;
         for (sf_count_t i = 0; i < got; ++i) {
             float sum = 0;
-            for (int c = 0; c < info.channels; ++c) sum += frames[static_cast<size_t>(i * info.channels + c)];
+            for (int c = 0; c < info.channels; ++c) sum += Finite(frames[static_cast<size_t>(i * info.channels + c)]);
             mono.push_back(sum / static_cast<float>(info.channels));
         }
         // Compressed files can decode to far more than their size suggests.
@@ -80,9 +84,14 @@ bool ReadItemFile(const std::string &path, long long maxBytes, std::vector<int16
         }
         resampled.resize(done);
     }
+    // A file of a few frames at a higher rate may resample to nothing.
+    if (resampled.empty()) {
+        *error = "no samples";
+        return false;
+    }
     out->resize(resampled.size());
     std::transform(resampled.begin(), resampled.end(), out->begin(), [](float v) {
-        const float s = std::round(v * 32767.0f);
+        const float s = std::round(Finite(v) * 32767.0f);
         return static_cast<int16_t>(std::clamp(s, -32768.0f, 32767.0f));
     });
     return true;

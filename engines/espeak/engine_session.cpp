@@ -15,14 +15,48 @@
 #include <cstring>
 
 #include "espeak_synth.h"
+#include "text_guard.h"
 
 namespace vela_espeak {
 namespace {
+
+// The last character of UTF-8 text that is not a space (0 for none).
+char32_t LastCharacter(const std::string &text) {
+    size_t end = text.find_last_not_of(' ');
+    if (end == std::string::npos) return 0;
+    size_t begin = end;
+    while (begin > 0 && (static_cast<unsigned char>(text[begin]) & 0xC0) == 0x80) --begin;
+    const unsigned char lead = static_cast<unsigned char>(text[begin]);
+    if (lead < 0x80) return lead;
+    char32_t c = lead & (lead >= 0xF0 ? 0x07 : lead >= 0xE0 ? 0x0F : 0x1F);
+    for (size_t i = begin + 1; i <= end; ++i) c = (c << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
+    return c;
+}
+
+bool IsPunctuation(char32_t c) {
+    if (c < 0x80) return c > ' ' && c < 0x7F && !(c >= '0' && c <= '9') && !((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+    return c == 0x3002 || c == 0xFF01 || c == 0xFF1F || c == 0xFF1B || c == 0x2026 || c == 0xFF0C || c == 0x3001 ||
+           c == 0xFF1A;
+}
+
+// espeak-ng never speaks the mark that ends what it is given: when
+// punctuation is spoken, a full stop after it, itself silent, lets the
+// clause's last mark be spoken too.
+void SpeakFinalMark(Step *step) {
+    if (step->charPos.empty() || !IsPunctuation(LastCharacter(step->text))) return;
+    const uint32_t pos = step->charPos.back();
+    step->text += " .";
+    step->charPos.push_back(pos);
+    step->charPos.push_back(pos);
+}
 
 constexpr double kOutRate = 16000.0;
 constexpr uint32_t kBackChunk = 4096;
 constexpr size_t kAheadSamples = 22050 * 30;
 constexpr std::chrono::milliseconds kFirstChunkWait{2};
+// The segment's first block: 64 ms, less than espeak-ng's first chunk
+// gives.
+constexpr size_t kFirstBlockSamples = 1024;
 
 // Voices of the CJK scripts misread Latin words (the Mandarin voice reads
 // them as pinyin): an English voice of the same variant reads those.
@@ -140,7 +174,12 @@ void EngineSession::Produce() {
         }
         const std::string &voice = step.latin && !latinVoice_.empty() ? latinVoice_ : voice_;
         const Prosody prosody = step.prosody;
+        if (prosody.punc == 1) SpeakFinalMark(&step);
+        const size_t replaced = GuardClause(voice, &step.text, &step.charPos);
         const std::string text = step.text;
+        if (replaced != 0)
+            ADLIB_Log(1, ("espeak: " + std::to_string(replaced) + " characters that voice " + voice +
+                          " cannot read safely were read as spaces\n").c_str());
         Event start;
         start.kind = Event::Kind::ClauseStart;
         start.step = std::move(step);
@@ -257,7 +296,9 @@ void EngineSession::AppendSilence(size_t count) { Append(nullptr, count); }
 bool EngineSession::MakeResampler() {
     if (resampler_ || NativeRate() == static_cast<int>(kOutRate)) return resampler_ != nullptr;
     soxr_error_t e = nullptr;
-    const soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
+    // No dither: the same audio gives the same samples on every run.
+    soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
+    io.flags |= SOXR_NO_DITHER;
     const soxr_quality_spec_t q = soxr_quality_spec(SOXR_MQ, 0);
     resampler_ = soxr_create(NativeRate(), kOutRate, 1, &e, &io, &q, nullptr);
     if (e && resampler_) soxr_delete(resampler_);
@@ -300,6 +341,23 @@ void EngineSession::RunStep(const Step &step) {
     }
 }
 
+// Where the block that starts at `first` must end at the latest: at limit
+// samples, at the next clause end or at the next mark. Records and clause
+// ends at or before a sample are all known once a later sample is here
+// (they come before the audio that follows them), so a block is cut only
+// when the audio reaches past its end, or at the end of the segment.
+size_t EngineSession::BlockEnd(uint64_t first, size_t limit) const {
+    uint64_t end = first + limit;
+    for (const auto &c : clauseEnds_)
+        if (c.first > first) {
+            end = std::min(end, c.first);
+            break;
+        }
+    for (const Record &r : records_)
+        if (r.type == 1 && r.sample > first) end = std::min(end, r.sample);
+    return static_cast<size_t>(end - first);
+}
+
 int32_t EngineSession::GetData(void *buf, uint32_t *len, uint32_t reserve, uint32_t *textPos, InsertInfo *info,
                                int32_t *nInfo) {
     const uint32_t size = *len;
@@ -307,31 +365,41 @@ int32_t EngineSession::GetData(void *buf, uint32_t *len, uint32_t reserve, uint3
     const int32_t capacity = takesRecords ? *nInfo : 0;
     *len = 0;
     if (nInfo) *nInfo = 0;
-    // Take what the producer has handed over; wait only while no audio is
-    // waiting here.
-    TakeEvents(0);
-    // The first block leaves with the first chunk; later ones wait for a
-    // full block's worth.
-    const size_t wantNative = handedOut_ ? (size > reserve ? (size - reserve) / 2 : 0) * NativeRate() / 16000 + 1 : 1;
-    while (pending_.size() == pendingRead_ && !done_) TakeEvents(wantNative);
-    handedOut_ = true;
-    // The library drops the records of an empty block: at the end they
-    // ride on a moment of silence.
-    if (pending_.size() == pendingRead_ && !records_.empty()) AppendSilence(16);
+    // A block is full unless a clause, a mark or the segment ends inside
+    // it, so its bounds follow from the audio and the caller's buffer
+    // alone, never from how fast the producer is. The segment's first block
+    // is short, so that the first audio leaves early.
+    const size_t room = size > reserve ? (size - reserve) / 2 : 0;
+    const size_t limit = handedOut_ ? room : std::min(room, kFirstBlockSamples);
+    size_t n = 0;
+    for (;;) {
+        TakeEvents(0);
+        // The library drops the records of an empty block: at the end they
+        // ride on a moment of silence.
+        if (done_ && pending_.size() == pendingRead_ && !records_.empty()) AppendSilence(16);
+        const size_t avail = pending_.size() - pendingRead_;
+        n = BlockEnd(pendingBase_ + pendingRead_, limit);
+        if (done_ || avail > n) {
+            n = std::min(n, avail);
+            break;
+        }
+        const size_t missing = n + 1 - avail;
+        TakeEvents(missing * static_cast<size_t>(NativeRate()) / 16000 + 1);
+    }
     const size_t avail = pending_.size() - pendingRead_;
     if (avail == 0) {
         *textPos = segment_.dwTextLen;
         return ERR_NONE;
     }
-    const uint32_t room = size > reserve ? (size - reserve) / 2 : 0;
-    size_t n = std::min<size_t>(room, avail);
+    handedOut_ = true;
     const uint64_t first = pendingBase_ + pendingRead_;
-    // Records up to the end of the block; at the end of what is waiting,
-    // those that stand right after the last sample too.
+    // Records up to the end of the block; the last block of the segment
+    // also takes those that stand right after its last sample.
+    const bool last = done_ && n == avail;
     int32_t count = 0;
     while (takesRecords && count < static_cast<int32_t>(records_.size())) {
         const Record &r = records_[static_cast<size_t>(count)];
-        const bool inside = r.sample < first + n || (n == avail && r.sample <= first + n);
+        const bool inside = r.sample < first + n || (last && r.sample <= first + n);
         if (!inside) break;
         if (count == capacity) {
             // No room for this record: the block ends where it stands.
@@ -350,13 +418,16 @@ int32_t EngineSession::GetData(void *buf, uint32_t *len, uint32_t reserve, uint3
     }
     if (nInfo) *nInfo = count;
     // A caller that takes no records loses those of the audio it takes.
-    while (!takesRecords && !records_.empty() && records_.front().sample < first + n) records_.pop_front();
+    while (!takesRecords && !records_.empty() &&
+           (records_.front().sample < first + n || (last && records_.front().sample <= first + n)))
+        records_.pop_front();
     // The text position is that of the last clause whose audio this block
-    // completes.
+    // completes; the block that ends the segment carries its whole length.
     while (!clauseEnds_.empty() && clauseEnds_.front().first <= first + n) {
         textPos_ = clauseEnds_.front().second;
         clauseEnds_.pop_front();
     }
+    if (done_ && n == avail && records_.empty()) textPos_ = segment_.dwTextLen;
     *textPos = textPos_;
     if (n > 0) memcpy(static_cast<char *>(buf) + reserve, pending_.data() + pendingRead_, n * 2);
     pendingRead_ += n;

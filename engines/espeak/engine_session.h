@@ -4,8 +4,9 @@
 // sessions on other threads get their turn between clauses; it hands each
 // chunk over as espeak-ng delivers it. The caller's thread, in GetData,
 // resamples the chunks to 16 kHz, mixes in background audio, places the
-// records and hands out blocks, so the first block leaves after espeak-ng's
-// first chunk and resampling overlaps synthesis.
+// records and hands out blocks, so the first block (64 ms) leaves after
+// espeak-ng's first chunk and resampling overlaps synthesis. Block bounds
+// depend on the audio, its clauses and marks and the caller's buffer only.
 #pragma once
 
 #include <vela/tts_engine.h>
@@ -72,6 +73,7 @@ private:
 
     // Consumer side (the caller of GetData).
     bool TakeEvents(size_t want);
+    size_t BlockEnd(uint64_t first, size_t limit) const;
     void Handle(Event &e);
     void RunStep(const Step &step);
     void Append(const int16_t *samples, size_t count);

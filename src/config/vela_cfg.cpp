@@ -13,7 +13,9 @@
 #include "base/bounded_copy.h"
 #include "base/file.h"
 #include "base/path.h"
+#include "config/log_location.h"
 #include "config/param_source.h"
+#include "log/log_file.h"
 #include "log/log_message.h"
 #include "platform/module_path.h"
 
@@ -69,15 +71,37 @@ int32_t MiBToBytes(int32_t mib) {
     return static_cast<int32_t>(bytes);
 }
 
-void ApplyLogSettings(const LogSettings &s) {
+// The log keys, with VELA_LOG over LogFileName and the file chosen among
+// the fallbacks. An empty name switches the log off when offWhenUnnamed;
+// otherwise it falls back like a name that cannot be opened.
+void ApplyLogSettings(const LogSettings &s, bool offWhenUnnamed) {
     LogWriter &w = LibraryLog();
-    LogSetFileName(&w, s.szFileName);
+    const std::string env = LogFromEnvironment();
+    const std::string named = env.empty() ? std::string(s.szFileName) : env;
+    std::string enabledBy = named;
+    if (named == "stderr") {
+        LogSetToStderr(&w);
+    } else if (named.empty() && offWhenUnnamed) {
+        LogSetFileName(&w, "");
+    } else {
+        const LogLocation where = ChooseLogLocation(named, ModuleFile("vela.log"));
+        if (where.toStderr) {
+            // No file can be made: said once here, not on every line.
+            fprintf(stderr, "open file error, <%s>, %s\n", where.failedPath.c_str(), strerror(where.failedErrno));
+            LogSetToStderr(&w);
+            enabledBy = "stderr";
+        } else {
+            LogSetFileName(&w, where.path.c_str());
+            LogSetCreateMode(&w, where.privateFile ? kPrivateLogFileMode : kLogFileMode);
+            enabledBy = where.path;
+        }
+    }
     LogSetLevel(&w, MapLogLevel(s.nLevel));
     LogSetFileSize(&w, MiBToBytes(s.nFileSize));
     LogSetFileCount(&w, s.nFileCount);
-    // The name just set, not the writer's own field: that one is read only
-    // under the writer's lock.
-    SetConfiguredLog(s.szFileName, s.nLevel);
+    // The name just chosen, not the writer's own field: that one is read
+    // only under the writer's lock.
+    SetConfiguredLog(enabledBy.c_str(), s.nLevel);
     SetDefaultLog(&w);
 }
 
@@ -197,21 +221,14 @@ void SetUpLogAtLoad() {
     VelaCfgPath(cfg);
     EnsureWriter();
     LogSettings s;
-    const std::string fallback = ModuleFile("vela.log");
     if (!cfg[0] || !CanOpenForReading(cfg)) {
         s.nLevel = 1;
         s.nFileCount = 1;
         s.nFileSize = 1;
-        CopyBounded(s.szFileName, sizeof s.szFileName, fallback);
     } else {
         s = ReadLogKeys(cfg);
-        // Opening for appending creates a missing file and keeps an existing
-        // one unchanged. A name that is neither a regular file nor a
-        // character device falls back as one that cannot be opened.
-        FilePtr f = OpenRegularStream(s.szFileName, "a", true);
-        if (!f) CopyBounded(s.szFileName, sizeof s.szFileName, fallback);
     }
-    ApplyLogSettings(s);
+    ApplyLogSettings(s, false);
 }
 
 void ReReadLogSettings() {
@@ -219,7 +236,7 @@ void ReReadLogSettings() {
     VelaCfgPath(cfg);
     if (!cfg[0] || !CanOpenForReading(cfg)) return;
     EnsureWriter();
-    ApplyLogSettings(ReadLogKeys(cfg));
+    ApplyLogSettings(ReadLogKeys(cfg), true);
 }
 
 int32_t ReadVelaCfgForInit(InitSettings *settings) {

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "base/file.h"
+#include "log/log_file.h"
 
 namespace vela {
 namespace {
@@ -38,6 +39,9 @@ int LogInit(LogWriter *w) {
     w->nFileCount = 0;
     w->nRotateIndex = 0;
     w->nSizeLimit = 0;
+    w->nCreateMode = 0666;
+    w->bToStderr = false;
+    w->bOpenFailureSaid = false;
     w->lock.emplace();
     w->bInitialised = 1;
     w->nThreshold = LOGW_ERROR;
@@ -57,6 +61,24 @@ int LogSetFileName(LogWriter *w, const char *name) {
     size_t len = strnlen(name, sizeof w->szFileName);
     if (len >= sizeof w->szFileName) return -1;
     memcpy(w->szFileName, name, len + 1);
+    w->bToStderr = false;
+    w->bOpenFailureSaid = false;
+    return 0;
+}
+
+int LogSetToStderr(LogWriter *w) {
+    if (!w || !w->lock) return -1;
+    std::lock_guard<std::mutex> g(*w->lock);
+    w->szFileName[0] = '\0';
+    w->bToStderr = true;
+    w->bOpenFailureSaid = false;
+    return 0;
+}
+
+int LogSetCreateMode(LogWriter *w, uint32_t mode) {
+    if (!w || !w->lock || mode > 07777) return -1;
+    std::lock_guard<std::mutex> g(*w->lock);
+    w->nCreateMode = mode;
     return 0;
 }
 
@@ -90,9 +112,16 @@ void LogWrite(LogWriter *w, int32_t level, const char *fmt, va_list ap) {
     std::lock_guard<std::mutex> g(*w->lock);
 
     // A character device (/dev/null, /dev/full) is a valid log; a FIFO or
-    // other special file is refused rather than waited for.
-    FilePtr file = OpenRegularStream(w->szFileName, "a", true);
-    if (!file) fprintf(stderr, "open file error, <%s>, %s\n", w->szFileName, strerror(errno));
+    // other special file is refused rather than waited for. The failure is
+    // said once; the lines go on to standard error.
+    FilePtr file;
+    if (!w->bToStderr) {
+        file = OpenLogFile(w->szFileName, static_cast<mode_t>(w->nCreateMode));
+        if (!file && !w->bOpenFailureSaid) {
+            fprintf(stderr, "open file error, <%s>, %s\n", w->szFileName, strerror(errno));
+            w->bOpenFailureSaid = true;
+        }
+    }
     FILE *out = file ? file.get() : stderr;
     time_t now = time(nullptr);
     struct tm tmv;

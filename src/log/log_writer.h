@@ -1,6 +1,8 @@
 // The log writer: one record per log file that appends one prefixed line per
-// call (opening and closing the file each time) and rotates the file by size.
-// Also the process-wide default writer behind the module log calls.
+// call (opening and closing the file each time, see OpenLogFile) and rotates
+// the file by size. A writer may instead write to standard error; a file
+// that cannot be opened sends its lines there too, and says so once. Also
+// the process-wide default writer behind the module log calls.
 #pragma once
 
 #include <atomic>
@@ -30,6 +32,9 @@ struct LogWriter {
     int32_t nFileCount = 0;               // numbered copies rotation cycles through; 0 = delete when full
     int32_t nRotateIndex = 0;             // number the next rotated copy receives
     int32_t nSizeLimit = 0;               // bytes; 0 = never rotate
+    uint32_t nCreateMode = 0666;          // mode a new log file is created with (before the umask)
+    bool bToStderr = false;               // lines go to standard error, no file
+    bool bOpenFailureSaid = false;        // the file's open failure was reported
     std::optional<std::mutex> lock;       // created by LogInit
     std::atomic<int32_t> bInitialised{0};
     std::atomic<int32_t> nThreshold{0};  // lines below this level are dropped
@@ -40,7 +45,11 @@ const char *LogLevelLabel(int32_t level);
 // All return 0 on success, -1 on failure (a failed setter changes nothing).
 int LogInit(LogWriter *w);
 int LogEnd(LogWriter *w);
+// A new name (or standard error) also forgets an open failure already said.
 int LogSetFileName(LogWriter *w, const char *name);
+int LogSetToStderr(LogWriter *w);
+// The mode new log files are created with; 0600 for a private log.
+int LogSetCreateMode(LogWriter *w, uint32_t mode);
 int LogSetFileCount(LogWriter *w, int32_t count);
 int LogSetFileSize(LogWriter *w, int32_t bytes);
 int LogSetLevel(LogWriter *w, int32_t level);

@@ -15,10 +15,12 @@
 namespace vela {
 namespace {
 
-// Bytes a block must have free after the reserve, by format: the ADPCM
-// encoders append up to 80 bytes of coded silence, so a short block near
-// the end of the buffer would grow past it.
-constexpr uint32_t kMinAudioRoom[FORMAT_COUNT] = {1, 128, 128, 1, 1, 1, 1, 1, 1, 1, 1};
+// Bytes a block must have free after the reserve, by format: room for one
+// sample of the engine's audio (with less the engine can hand out nothing,
+// and the request would be repeated for ever); the ADPCM encoders append
+// up to 80 bytes of coded silence, so a short block near the end of the
+// buffer would grow past it.
+constexpr uint32_t kMinAudioRoom[FORMAT_COUNT] = {2, 128, 128, 2, 2, 2, 2, 2, 2, 2, 2};
 
 // Insert-info offsets stay meaningful only when the block keeps the
 // engine's sample layout.

@@ -164,10 +164,11 @@ TEST_F(Lifecycle, BundledVoiceDirectoryInitialises) {
         VelaCfg cfg(lang);
         ASSERT_EQ(vela::inner::Init(shareDir.c_str()), ERR_NONE);
         EXPECT_FALSE(log.Contains("Parse Error"));
-        EXPECT_EQ(vela::inner::GetVoiceCount(), 24);
+        // 24 espeak-ng voices and 4 Flite voices.
+        EXPECT_EQ(vela::inner::GetVoiceCount(), 28);
         EXPECT_EQ(vela::inner::GetLangCount(), 12);
         EXPECT_EQ(vela::inner::GetDomainCount(), 4);
-        EXPECT_EQ(vela::TheCatalogue().engines.size(), 1u);
+        EXPECT_EQ(vela::TheCatalogue().engines.size(), 2u);
         // The default voice is the Mandarin female one and serves the general domain.
         EXPECT_STREQ(vela::G().config.VoiceID, "93A47B28-FE41-4E99-9458-7A781484A467");
         char id[40];

@@ -35,6 +35,18 @@ void WriteTone(const std::string &path, int format, int rate, int channels, doub
     sf_close(f);
 }
 
+// A float WAVE file of the given samples.
+void WriteFloats(const std::string &path, int rate, const std::vector<float> &samples) {
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE *f = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+    sf_writef_float(f, samples.data(), static_cast<sf_count_t>(samples.size()));
+    sf_close(f);
+}
+
 class AudioItems : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -132,6 +144,61 @@ TEST_F(AudioItems, UnreadableAndUnknownItemsAreLoggedAndSkipped) {
     // The other items are still there.
     ASSERT_EQ(ADLIB_FindAudioItem("tone", &item), ADLIB_OK);
     EXPECT_EQ(ADLIB_GetAudioItemLength(item, &length), ADLIB_OK);
+}
+
+std::vector<int16_t> ReadItem(const char *name) {
+    int32_t item = 0;
+    uint32_t length = 0;
+    EXPECT_EQ(ADLIB_FindAudioItem(name, &item), ADLIB_OK) << name;
+    EXPECT_EQ(ADLIB_GetAudioItemLength(item, &length), ADLIB_OK) << name;
+    std::vector<int16_t> s(length);
+    uint32_t got = 0;
+    EXPECT_EQ(ADLIB_ReadAudioItem(item, 0, s.data(), length, &got), ADLIB_OK) << name;
+    s.resize(got);
+    return s;
+}
+
+// NaN and infinite float samples read as silence, also through the
+// resampler, where they would spoil their neighbours.
+TEST_F(AudioItems, NanAndInfiniteSamplesReadAsSilence) {
+    const float nan = std::nanf(""), inf = INFINITY;
+    for (int rate : {16000, 44100}) {
+        SCOPED_TRACE(rate);
+        std::vector<float> tone(2000), zeroed;
+        for (size_t i = 0; i < tone.size(); ++i) tone[i] = 0.5f * std::sin(static_cast<float>(i) * 0.05f);
+        zeroed = tone;
+        for (size_t at : {0, 1, 700, 701, 1500, 1999}) {
+            tone[at] = at % 3 == 0 ? nan : at % 3 == 1 ? inf : -inf;
+            zeroed[at] = 0.0f;
+        }
+        const std::string bad = "bad" + std::to_string(rate) + ".wav";
+        const std::string good = "good" + std::to_string(rate) + ".wav";
+        WriteFloats(dir.file(bad), rate, tone);
+        WriteFloats(dir.file(good), rate, zeroed);
+        ASSERT_EQ(ADLIB_LoadAudioItems((dir.path() + "/").c_str()), ADLIB_OK);
+        const std::vector<int16_t> read = ReadItem(bad.c_str());
+        EXPECT_GT(read.size(), 500u);
+        EXPECT_EQ(read, ReadItem(good.c_str()));
+    }
+}
+
+// An item must hold samples after it is brought to 16 kHz: a single frame
+// at 44.1 kHz resamples to none and is refused as an empty file is.
+TEST_F(AudioItems, ItemsWithNoSamplesAfterResamplingAreRefused) {
+    WriteFloats(dir.file("empty.wav"), 16000, {});
+    WriteFloats(dir.file("oneframe.wav"), 44100, {0.5f});
+    WriteFloats(dir.file("oneframe16.wav"), 16000, {0.5f});
+    ASSERT_EQ(ADLIB_LoadAudioItems((dir.path() + "/").c_str()), ADLIB_OK);
+    for (const char *name : {"empty.wav", "oneframe.wav"}) {
+        SCOPED_TRACE(name);
+        int32_t item = 0;
+        ASSERT_EQ(ADLIB_FindAudioItem(name, &item), ADLIB_OK);
+        uint32_t length = 1;
+        EXPECT_EQ(ADLIB_GetAudioItemLength(item, &length), ADLIB_UNREADABLE);
+        EXPECT_EQ(length, 0u);
+        EXPECT_TRUE(Logged(std::string("{") + name + "} cannot be read"));
+    }
+    EXPECT_EQ(ReadItem("oneframe16.wav"), std::vector<int16_t>{16384});
 }
 
 TEST_F(AudioItems, FreeForgetsEveryItemAndAMissingDirectoryLoadsNone) {

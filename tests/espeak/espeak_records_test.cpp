@@ -111,8 +111,9 @@ TEST_F(EspeakRecords, TextPositionMovesSentenceBySentenceWithTheAudio) {
     EXPECT_EQ(s.textPositions.back(), t.segment().dwTextLen);
     std::set<uint32_t> distinct(s.textPositions.begin(), s.textPositions.end());
     // Each sentence's full stop, reached block by block (0 before the
-    // first), then the whole segment.
-    std::set<uint32_t> expected{0, t.segment().dwTextLen - 1, t.segment().dwTextLen};
+    // first); the block that completes the last one ends the segment and
+    // carries its whole length.
+    std::set<uint32_t> expected{0, t.segment().dwTextLen};
     for (size_t i = 1; i < pieces.size(); ++i) expected.insert(t.Offset(i) - 1);
     EXPECT_EQ(distinct, expected);
 }

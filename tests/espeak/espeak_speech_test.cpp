@@ -6,6 +6,7 @@
 #include <vela/vela.h>
 #include <vela/vela_audio.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -47,6 +48,7 @@ TEST_F(Espeak, EveryBundledVoiceSpeaksItsLanguage) {
     for (int32_t i = 0; i < Vela_GetVoiceCount(); ++i) {
         VelaVoiceAttribute a;
         ASSERT_EQ(Vela_GetVoiceAttribute(i, &a), ERR_NONE);
+        if (!strstr(a.szDLLName, "libvela_espeak.so")) continue;  // the Flite voices have tests of their own
         const Case *c = nullptr;
         for (const Case &k : cases)
             if (k.language == a.nLanguage) c = &k;
@@ -220,6 +222,58 @@ TEST_F(Espeak, MandarinVoiceReadsLatinWordsWithAnEnglishVoice) {
     EXPECT_TRUE(words.count(0));
     EXPECT_TRUE(words.count(static_cast<uint32_t>(mixed.find("Vela"))));
     EXPECT_TRUE(words.count(static_cast<uint32_t>(mixed.find("欢"))));
+}
+
+}  // namespace
+}  // namespace vela_test
+
+namespace vela_test {
+namespace {
+
+// Text after the last sentence's punctuation still counts: the block that
+// ends the text carries its whole length, for the pull calls and for the
+// notifications of callback synthesis.
+TEST_F(Espeak, TheLastBlockCarriesTheWholeLengthOfTheText) {
+    for (const std::string text : {"Hello world. Second one.   ", "Hello world. Second one", "Hello.\n\n"}) {
+        SCOPED_TRACE(text);
+        const VelaConfig config = Settings(kEnglishUsMale);
+        uint32_t id = 0;
+        int32_t bits = 0, rate = 0;
+        ASSERT_EQ(Vela_SessionStart(text.c_str(), &id, FORMAT_DEFAULT, &config, 0, &bits, &rate), ERR_NONE);
+        std::vector<uint32_t> positions;
+        for (int i = 0;; ++i) {
+            void *data = nullptr;
+            uint32_t len = 0;
+            const int32_t rc = Vela_SessionGetData(id, i % 2, &data, &len, 0, nullptr, nullptr);
+            if (rc != ERR_MORETEXT) break;
+            uint32_t bytes = 0;
+            ASSERT_EQ(Vela_SessionGetReadBytes(id, &bytes), ERR_NONE);
+            positions.push_back(bytes);
+        }
+        ASSERT_FALSE(positions.empty());
+        EXPECT_EQ(positions.back(), text.size());
+        EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+        EXPECT_EQ(Vela_SessionStop(id), ERR_NONE);
+
+        ASSERT_EQ(Vela_SessionStart(text.c_str(), &id, FORMAT_DEFAULT, &config, PLAYMODE_SYNC, &bits, &rate),
+                  ERR_NONE);
+        struct Seen {
+            uint32_t sentBegin = 0, sentEnd = 0, begin = 0;
+        } seen;
+        const VelaDataProc proc = [](uint32_t, uint32_t code, uint32_t param, const void *, uint32_t,
+                                     const InsertInfo *, int32_t, uintptr_t user) -> int32_t {
+            Seen &s = *reinterpret_cast<Seen *>(user);
+            if (code == NOTIFY_BEGIN) s.begin = param;
+            if (code == NOTIFY_SENTBEGIN) s.sentBegin = param;
+            if (code == NOTIFY_SENTEND) s.sentEnd = param;
+            return 1;
+        };
+        EXPECT_EQ(Vela_SessionExec(id, proc, reinterpret_cast<uintptr_t>(&seen)), ERR_NONE);
+        EXPECT_EQ(seen.begin, text.size());
+        EXPECT_EQ(seen.sentBegin, text.size());
+        EXPECT_EQ(seen.sentEnd, text.size());
+        EXPECT_EQ(Vela_SessionStop(id), ERR_NONE);
+    }
 }
 
 }  // namespace

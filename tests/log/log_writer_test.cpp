@@ -153,19 +153,77 @@ TEST_F(Writer, CountThreeRotationCycle) {
 
 TEST_F(Writer, UnwritablePathGoesToStandardError) {
     // The name is a directory: it cannot be opened for appending. A copy
-    // name that exists must survive, whatever standard error's size is.
+    // name that exists must survive, whatever standard error's size is. The
+    // failure is said once, before the first line; a new name forgets it.
     vela_test::MakeDirs(name);
     WriteFile(name + "0", "keep\n");
     ASSERT_EQ(LogSetFileSize(&w, 1), 0);
     ASSERT_EQ(LogSetFileCount(&w, 3), 0);
     testing::internal::CaptureStderr();
     for (int i = 0; i < 4; ++i) Line(LOGW_ERROR, "lost");
+    ASSERT_EQ(LogSetFileName(&w, name.c_str()), 0);
+    Line(LOGW_ERROR, "again");
     std::string err = testing::internal::GetCapturedStderr();
     std::string one = "open file error, <" + name + ">, Is a directory\n";
     EXPECT_EQ(err.find(one), 0u) << err;
-    std::regex line(R"(open file error, <[^>]*>, Is a directory\n\{[^}]*\}ERROR:lost\n)");
+    std::regex line(R"(\{[^}]*\}ERROR:lost\n)");
     EXPECT_EQ(std::distance(std::sregex_iterator(err.begin(), err.end(), line), std::sregex_iterator()), 4);
+    std::regex said(R"(open file error, <[^>]*>, Is a directory\n)");
+    EXPECT_EQ(std::distance(std::sregex_iterator(err.begin(), err.end(), said), std::sregex_iterator()), 2) << err;
+    EXPECT_NE(err.find(one + "{"), err.rfind(one + "{"));
     EXPECT_EQ(ReadFile(name + "0"), "keep\n");
+}
+
+TEST_F(Writer, StandardErrorByChoiceSaysNoFailure) {
+    ASSERT_EQ(LogSetToStderr(&w), 0);
+    testing::internal::CaptureStderr();
+    Line(LOGW_ERROR, "to stderr");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(std::regex_match(err, std::regex(R"(\{[^}]*\}ERROR:to stderr\n)"))) << err;
+    EXPECT_FALSE(FileExists(name));
+}
+
+// In a directory others may write a planted link is not followed, and a
+// file that is not the user's is not appended to; in a directory of the
+// user's own a link is followed as before. New files get the writer's mode.
+TEST_F(Writer, SharedDirectoriesAreNotTrusted) {
+    const std::string target = dir.file("target.log");
+    WriteFile(target, "");
+    for (const mode_t dirMode : {01777, 0777, 0755}) {
+        SCOPED_TRACE(dirMode);
+        const std::string sub = dir.file("d" + std::to_string(dirMode));
+        ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
+        ASSERT_EQ(chmod(sub.c_str(), dirMode), 0);
+        const std::string link = sub + "/vela.log";
+        ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+        ASSERT_EQ(LogSetFileName(&w, link.c_str()), 0);
+        testing::internal::CaptureStderr();
+        Line(LOGW_ERROR, "through the link");
+        const std::string err = testing::internal::GetCapturedStderr();
+        const bool followed = dirMode == 0755;
+        EXPECT_EQ(Messages(target).find("through the link") != std::string::npos, followed);
+        EXPECT_EQ(err.find("open file error, <" + link + ">") != std::string::npos, !followed) << err;
+        WriteFile(target, "");
+    }
+    ASSERT_EQ(LogSetCreateMode(&w, 0600), 0);
+    const std::string fresh = dir.file("fresh.log");
+    ASSERT_EQ(LogSetFileName(&w, fresh.c_str()), 0);
+    const mode_t mask = umask(0);
+    Line(LOGW_ERROR, "private");
+    umask(mask);
+    struct stat st;
+    ASSERT_EQ(stat(fresh.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    if (geteuid() != 0) GTEST_SKIP() << "a file of another user needs root to make";
+    const std::string theirs = dir.file("theirs.log");
+    WriteFile(theirs, "theirs\n");
+    ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(LogSetFileName(&w, theirs.c_str()), 0);
+    testing::internal::CaptureStderr();
+    Line(LOGW_ERROR, "not appended");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ReadFile(theirs), "theirs\n");
+    EXPECT_NE(err.find("open file error, <" + theirs + ">, Operation not permitted"), std::string::npos) << err;
 }
 
 TEST_F(Writer, UninitialisedWriterWritesNothing) {

@@ -106,6 +106,19 @@ std::string Server(const ScriptServer &server) { return "127.0.0.1:" + std::to_s
 // A query connection: RSP_CONNECT, the request read, the reply sent.
 Script Query(Bytes reply) { return {Send(ConnectReply()), Read(), Send(std::move(reply)), ReadToEnd()}; }
 
+// The tool reaches a server first with a counters query (its own connection
+// attempts); the scripts of every test start with its answer.
+constexpr uint32_t kReachRequest = 0x1021;
+Script Reached() {
+    Bytes b = Header(0x4018, 20);
+    PutBE32(b, 16, 1);
+    return Query(b);
+}
+std::vector<Script> AfterReach(std::vector<Script> scripts) {
+    scripts.insert(scripts.begin(), Reached());
+    return scripts;
+}
+
 Bytes VoiceAttrReply(const char *name, const char *id, uint32_t gender, uint32_t language) {
     Bytes b = Header(0x4012, 144);
     memcpy(&b[16], name, strlen(name));
@@ -180,6 +193,7 @@ TEST(VelaToolRemote, CatalogueCommandsListWhatTheServerReports) {
         std::vector<Script> scripts;
         std::vector<Words> lines;
         std::vector<uint32_t> requests;
+        std::vector<std::string> options;
     } cases[] = {
         {"voices",
          {Query(CodeReply(0x4011, 2)), Query(VoiceAttrReply("Alice", kAlice, 0, 1033)),
@@ -187,36 +201,49 @@ TEST(VelaToolRemote, CatalogueCommandsListWhatTheServerReports) {
          {{"2", "voices"},
           {"Alice", kAlice, "language", "1033", "female"},
           {"Bruno", kBruno, "language", "1031", "male"}},
-         {0x1011, 0x1012, 0x1012}},
+         {0x1011, 0x1012, 0x1012},
+         {}},
         {"languages",
          {Query(CodeReply(0x4020, 1)), Query(LangReply(1031, "Deutsch", "German", "de;de-DE"))},
          {{"1031", "German", "Deutsch", "de;de-DE"}},
-         {0x1024, 0x1019}},
+         {0x1024, 0x1019},
+         {}},
         {"domains",
          {Query(CodeReply(0x4021, 1)), Query(DomainReply(3, "Nachrichten", "News"))},
          {{"3", "News", "Nachrichten"}},
-         {0x1025, 0x1022}},
+         {0x1025, 0x1022},
+         {}},
         {"find",
          {Query(FoundReply(kBruno)), Query(VoiceAttrReply("Bruno", kBruno, 1, 1031))},
          {{"Bruno", kBruno, "language", "1031", "male"}},
-         {0x1014, 0x1018}},
+         {0x1014, 0x1018},
+         {"--gender", "male"}},
+        // Nothing asked for: the default voice, without a selection.
+        {"find",
+         {Query(VoiceAttrReply("Alice", kAlice, 0, 1033))},
+         {{"Alice", kAlice, "language", "1033", "female"}},
+         {0x1018},
+         {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.command);
-        ScriptServer server(c.scripts);
+        ScriptServer server(AfterReach(c.scripts));
         TempDir dir;
-        const Outcome o = RunVela(dir, {c.command, "--server", Server(server), "--tries", "0"});
+        std::vector<std::string> args = {c.command, "--server", Server(server), "--tries", "0"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const Outcome o = RunVela(dir, args);
         EXPECT_EQ(o.status, 0) << o.err;
         EXPECT_EQ(o.err, "");
         const std::vector<std::string> lines = Lines(o.out);
         ASSERT_EQ(lines.size(), c.lines.size()) << o.out;
         for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(SplitWords(lines[i]), c.lines[i]) << i;
-        ASSERT_TRUE(server.WaitServed(static_cast<int>(c.requests.size())));
-        EXPECT_EQ(server.accepted(), static_cast<int>(c.requests.size()));
-        for (size_t i = 0; i < c.requests.size(); ++i) {
+        const size_t n = c.requests.size() + 1;
+        ASSERT_TRUE(server.WaitServed(static_cast<int>(n)));
+        EXPECT_EQ(server.accepted(), static_cast<int>(n));
+        for (size_t i = 0; i < n; ++i) {
             const auto req = server.requests(i);
             ASSERT_EQ(req.size(), 1u) << i;  // queries end without CMD_BYE
-            EXPECT_EQ(GetBE32(req[0], 4), c.requests[i]) << i;
+            EXPECT_EQ(GetBE32(req[0], 4), i == 0 ? kReachRequest : c.requests[i - 1]) << i;
         }
     }
 }
@@ -254,7 +281,7 @@ TEST(VelaToolRemote, SpeakWritesTheServersAudioIntoAWaveFile) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<Script> scripts = c.queries;
+        std::vector<Script> scripts = AfterReach(c.queries);
         scripts.push_back(TwoBlocks(a, b));
         ScriptServer server(scripts);
         TempDir dir;
@@ -264,20 +291,21 @@ TEST(VelaToolRemote, SpeakWritesTheServersAudioIntoAWaveFile) {
         args.push_back("Hello");
         const Outcome o = RunVela(dir, args);
         EXPECT_EQ(o.status, 0) << o.err;
-        EXPECT_EQ(o.out, wav + ": 0.03 s, voice " + c.voice + " (" + c.id + ")\n");
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err, wav + ": 0.03 s, voice " + c.voice + " (" + c.id + ")\n");
         SF_INFO info;
         const std::string samples = Samples(wav, &info);
         EXPECT_EQ(info.samplerate, 16000);
         EXPECT_EQ(info.channels, 1);
         EXPECT_EQ(Bytes(samples.begin(), samples.end()), both);
 
-        const size_t n = c.requests.size();
+        const size_t n = c.requests.size() + 1;
         ASSERT_TRUE(server.WaitServed(static_cast<int>(n + 1)));
         EXPECT_EQ(server.accepted(), static_cast<int>(n + 1));
         for (size_t i = 0; i < n; ++i) {
             const auto req = server.requests(i);
             ASSERT_EQ(req.size(), 1u) << i;
-            EXPECT_EQ(GetBE32(req[0], 4), c.requests[i]) << i;
+            EXPECT_EQ(GetBE32(req[0], 4), i == 0 ? kReachRequest : c.requests[i - 1]) << i;
         }
         const Bytes last = server.requests(n - 1)[0];
         if (c.requests.back() == 0x1018) {
@@ -307,22 +335,24 @@ TEST(VelaToolRemote, SessionFailuresAreNamedByTheirCode) {
         {"settings refused",
          {Send(ConnectReply()), Read(), Send(CodeReply(0x4001, 1)), ReadToEnd()},
          "ERR_SERVERCONFIG (38)"},
-        {"library error", With(SessionOpening(), {Send(EndReply(0xA003000Au)), ReadToEnd()}), "ERR_MARKUP (10)"},
+        {"library error", With(SessionOpening(), {Send(EndReply(0xA003000Au)), ReadToEnd()}),
+         "the text's markup cannot be read (ERR_MARKUP (10)"},
         {"unexpected code", With(SessionOpening(), {Send(DataReply(Audio(64, 3))), Send(EndReply(0x77)), ReadToEnd()}),
          "ERR_SYNTEXT (39)"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        ScriptServer server({Query(VoiceAttrReply("Alice", kAlice, 0, 1033)), c.session});
+        ScriptServer server({Reached(), Query(VoiceAttrReply("Alice", kAlice, 0, 1033)), c.session});
         TempDir dir;
         const std::string wav = dir.file("out.wav");
         const Outcome o =
             RunVela(dir, {"speak", "--server", Server(server), "--tries", "0", "--voice", kAlice, "-o", wav, "Hello"});
         EXPECT_EQ(o.status, 1);
         EXPECT_EQ(o.out, "");
-        EXPECT_NE(o.err.find("vela: speak: cannot write " + wav + ": " + c.error), std::string::npos) << o.err;
-        ASSERT_TRUE(server.WaitServed(2));
-        const auto session = server.requests(1);
+        const std::string said = c.error[0] == 'E' ? "cannot write " + wav + ": " + c.error : std::string(c.error);
+        EXPECT_NE(o.err.find("vela: speak: " + said), std::string::npos) << o.err;
+        ASSERT_TRUE(server.WaitServed(3));
+        const auto session = server.requests(2);
         ASSERT_FALSE(session.empty());
         EXPECT_EQ(GetBE32(session.back(), 4), 0x1100u);  // the session is closed with CMD_BYE
     }
@@ -334,7 +364,7 @@ TEST(VelaToolRemote, PlayOnTheCaptureDevice) {
     const Bytes a = Audio(640, 5), b = Audio(320, 40);
     Bytes supported = Header(0x4013, 20);
     PutLE32(supported, 16, 1);
-    ScriptServer server({Query(VoiceAttrReply("Alice", kAlice, 0, 1033)), Query(CodeReply(0x4021, 1)),
+    ScriptServer server({Reached(), Query(VoiceAttrReply("Alice", kAlice, 0, 1033)), Query(CodeReply(0x4021, 1)),
                          Query(DomainReply(0, "Allgemein", "General")), Query(supported), TwoBlocks(a, b)});
     TempDir dir;
     const std::string played = dir.file("played.wav");
@@ -342,20 +372,61 @@ TEST(VelaToolRemote, PlayOnTheCaptureDevice) {
         RunVela(dir, {"speak", "--server", Server(server), "--tries", "0", "--voice", kAlice, "--play", "Hello"},
                 {"VELA_AUDIO_DEVICE=capture:" + played});
     EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(o.out, std::string("played with voice Alice (") + kAlice + ")\n");
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, std::string("played with voice Alice (") + kAlice + ")\n");
     SF_INFO info;
     const std::string samples = Samples(played, &info);
     Bytes both = a;
     both.insert(both.end(), b.begin(), b.end());
     EXPECT_EQ(Bytes(samples.begin(), samples.end()), both);
-    ASSERT_TRUE(server.WaitServed(5));
-    const uint32_t commands[] = {0x1018, 0x1025, 0x1022, 0x1013, 0x1010};
-    for (size_t i = 0; i < 5; ++i) {
+    ASSERT_TRUE(server.WaitServed(6));
+    const uint32_t commands[] = {kReachRequest, 0x1018, 0x1025, 0x1022, 0x1013, 0x1010};
+    for (size_t i = 0; i < 6; ++i) {
         const auto req = server.requests(i);
         ASSERT_FALSE(req.empty()) << i;
         EXPECT_EQ(GetBE32(req[0], 4), commands[i]) << i;
     }
-    EXPECT_EQ(server.requests(4).size(), 4u);  // settings, text, stop, bye
+    EXPECT_EQ(server.requests(5).size(), 4u);  // settings, text, stop, bye
+}
+
+// A server that claims 2^31 - 1 entries is asked for the first kMaxListed
+// only (the later ones find no script and fail), and the cut is said.
+TEST(VelaToolRemote, ListingsOfAnOverlongCatalogueAreCut) {
+    const struct {
+        const char *command, *what;
+        uint32_t countReply;
+    } cases[] = {{"voices", "voices", 0x4011}, {"languages", "languages", 0x4020}, {"domains", "domains", 0x4021}};
+    constexpr int kListed = 1000;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.command);
+        ScriptServer server({Reached(), Query(CodeReply(c.countReply, 0x7fffffff))});
+        TempDir dir;
+        const Outcome o = RunVela(dir, {c.command, "--server", Server(server), "--tries", "0"});
+        EXPECT_EQ(o.status, 1);
+        EXPECT_NE(o.err.find(std::string("vela: the library reports 2147483647 ") + c.what + "; only the first " +
+                             std::to_string(kListed) + " are listed"),
+                  std::string::npos)
+            << o.err.substr(0, 400);
+        // The reach, the count and one connection per listed entry.
+        EXPECT_EQ(server.accepted(), 2 + kListed);
+    }
+}
+
+// A server nobody answers for: each failed attempt is said with the address
+// and its number, and the final message names the server, not the voice.
+TEST(VelaToolRemote, EachFailedConnectionAttemptIsSaid) {
+    TempDir dir;
+    // Nothing listens on port 1 of the loopback address.
+    const std::string address = "127.0.0.1:1";
+    const Outcome o = RunVela(dir, {"speak", "--server", address, "--tries", "1", "-o", dir.file("x.wav"), "Hello"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("vela: server " + address + ": attempt 1 of 2 failed, trying again in 1 s\n"),
+              std::string::npos)
+        << o.err;
+    EXPECT_NE(o.err.find("vela: cannot reach the server " + address + " (2 attempts): ERR_CONNECT (31)"),
+              std::string::npos)
+        << o.err;
+    EXPECT_EQ(o.err.find("voice"), std::string::npos) << o.err;
 }
 
 }  // namespace

@@ -97,6 +97,35 @@ TEST_F(Driver, ReserveBytesStayUntouchedAndAreNotCounted) {
     }
 }
 
+// The room after the reserve must hold one sample of the engine's audio
+// (the ADPCM formats also their coded silence); with less the engine could
+// hand out nothing and the request would repeat for ever.
+TEST_F(Driver, ReserveLeavingNoRoomForOneSampleIsRefused) {
+    AddVoice(kVoiceA, "Anna", engineIndex_);
+    VelaConfig cfg = Config(kVoiceA);
+    cfg.nVoiceBufSize = 16;
+    const int32_t size = 16 * 1024;
+    struct Case {
+        int32_t format, reserve, rc;
+        size_t bytes;  // audio handed out with 16
+    };
+    const Case cases[] = {
+        {FORMAT_DEFAULT, size - 1, ERR_INVALIDPARAM, 0}, {FORMAT_PCM16_16K, size - 1, ERR_INVALIDPARAM, 0},
+        {FORMAT_ALAW_8K, size - 1, ERR_INVALIDPARAM, 0}, {FORMAT_PCM8_11K, size - 1, ERR_INVALIDPARAM, 0},
+        {FORMAT_VOX_8K, size - 127, ERR_INVALIDPARAM, 0}, {FORMAT_DEFAULT, size, ERR_INVALIDPARAM, 0},
+        {FORMAT_DEFAULT, size - 2, ERR_MORETEXT, 2},      {FORMAT_PCM16_16K, size - 2, ERR_MORETEXT, 2},
+        {FORMAT_PCM8_16K, size - 2, ERR_MORETEXT, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "format " << c.format << ", reserve " << c.reserve);
+        const uint32_t id = Start("abcd", c.format, &cfg);
+        const Pulled p = Pull(id, 0, c.reserve);
+        EXPECT_EQ(p.rc, c.rc);
+        EXPECT_EQ(p.audio.size(), c.bytes);
+        Stop(id);
+    }
+}
+
 TEST_F(Driver, EngineCountsBeyondTheBuffersAreCut) {
     AddVoice(kVoiceA, "Anna", engineIndex_, "overrun");
     VelaConfig cfg = Config(kVoiceA);

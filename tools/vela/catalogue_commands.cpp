@@ -1,12 +1,14 @@
 // vela voices, languages, domains and find: the catalogue of a voice
 // directory or of a server.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "commands.h"
 #include "error_text.h"
 #include "library.h"
 #include "options.h"
+#include "text_width.h"
 
 namespace vela_tool {
 namespace {
@@ -16,12 +18,6 @@ constexpr OptionSpec kSourceOptions[] = {
     {"--server", nullptr, "HOST:PORT", "ask a synthesis server instead"},
     kTriesOption,
 };
-constexpr CommandSpec kVoices = {"voices", "[--lib DIR | --server HOST:PORT [--tries N]]", "List the voices.",
-                                 kSourceOptions, 3};
-constexpr CommandSpec kLanguages = {"languages", "[--lib DIR | --server HOST:PORT [--tries N]]", "List the languages.",
-                                    kSourceOptions, 3};
-constexpr CommandSpec kDomains = {"domains", "[--lib DIR | --server HOST:PORT [--tries N]]", "List the domains.",
-                                  kSourceOptions, 3};
 constexpr OptionSpec kFindOptions[] = {
     kLibOption,
     {"--server", nullptr, "HOST:PORT", "ask a synthesis server instead"},
@@ -32,8 +28,21 @@ constexpr OptionSpec kFindOptions[] = {
     {"--name", nullptr, "NAME", "preferred voice name"},
     {"--domain", nullptr, "N", "domain value 0..31"},
 };
-constexpr CommandSpec kFind = {"find", "[--lang LANG] [--gender G] [--age N] [--name NAME] [--domain N]",
-                               "Choose the voice that fits best and print it.", kFindOptions, 8};
+
+}  // namespace
+
+constexpr const char *kSourceUsage = "[--lib DIR | --server HOST:PORT [--tries N]]";
+const CommandSpec kVoicesCommand = {"voices", kSourceUsage, "List the voices.", kSourceOptions, 3, nullptr};
+const CommandSpec kLanguagesCommand = {"languages", kSourceUsage, "List the languages.", kSourceOptions, 3, nullptr};
+const CommandSpec kDomainsCommand = {"domains", kSourceUsage, "List the domains.", kSourceOptions, 3, nullptr};
+const CommandSpec kFindCommand = {"find",
+                                  "[--lang LANG] [--gender G] [--age N] [--name NAME] [--domain N]",
+                                  "Choose the voice that fits best and print it (with no option: the default voice).",
+                                  kFindOptions,
+                                  8,
+                                  nullptr};
+
+namespace {
 
 // Parses the arguments and where the voices come from; the status to exit
 // with when the command cannot go on, or -1 when it can.
@@ -59,7 +68,8 @@ bool CountOk(int32_t count, const char *what, const ParsedArgs &args) {
 }
 
 void PrintVoice(const VelaVoiceAttribute &a) {
-    printf("%-20.32s %.36s  language %-5d %-7s\n", a.szName, a.szVoiceID, a.nLanguage, GenderName(a.nGender));
+    printf("%s %s  language %-5d %-7s\n", PadToWidth(FieldText(a.szName, sizeof a.szName), 20).c_str(),
+           FieldText(a.szVoiceID, sizeof a.szVoiceID).c_str(), a.nLanguage, GenderName(a.nGender));
 }
 
 }  // namespace
@@ -67,12 +77,13 @@ void PrintVoice(const VelaVoiceAttribute &a) {
 int VoicesCommand(int argc, char **argv) {
     ParsedArgs args;
     Source source;
-    if (int rc = Prepare(kVoices, argc, argv, &args, &source); rc >= 0) return rc;
+    if (int rc = Prepare(kVoicesCommand, argc, argv, &args, &source); rc >= 0) return rc;
     Library lib(source);
     if (!lib.ok()) return 1;
-    const int32_t count = Vela_GetVoiceCount();
-    if (!CountOk(count, "voices", args)) return 1;
-    printf("%d voice%s\n", count, count == 1 ? "" : "s");
+    const int32_t reported = Vela_GetVoiceCount();
+    if (!CountOk(reported, "voices", args)) return 1;
+    const int32_t count = ListedCount(reported, "voices");
+    printf("%d voice%s\n", reported, reported == 1 ? "" : "s");
     int status = 0;
     for (int32_t i = 0; i < count; ++i) {
         VelaVoiceAttribute a;
@@ -89,11 +100,12 @@ int VoicesCommand(int argc, char **argv) {
 int LanguagesCommand(int argc, char **argv) {
     ParsedArgs args;
     Source source;
-    if (int rc = Prepare(kLanguages, argc, argv, &args, &source); rc >= 0) return rc;
+    if (int rc = Prepare(kLanguagesCommand, argc, argv, &args, &source); rc >= 0) return rc;
     Library lib(source);
     if (!lib.ok()) return 1;
-    const int32_t count = Vela_GetLangCount();
-    if (!CountOk(count, "languages", args)) return 1;
+    const int32_t reported = Vela_GetLangCount();
+    if (!CountOk(reported, "languages", args)) return 1;
+    const int32_t count = ListedCount(reported, "languages");
     int status = 0;
     for (int32_t i = 0; i < count; ++i) {
         VelaLanguageAttribute a;
@@ -102,7 +114,9 @@ int LanguagesCommand(int argc, char **argv) {
             status = 1;
             continue;
         }
-        printf("%-6d %-20.32s %-24.32s %.255s\n", a.nValue, a.szEnglishName, a.szName, a.szXMLLang);
+        printf("%-6d %s %s %s\n", a.nValue, PadToWidth(FieldText(a.szEnglishName, sizeof a.szEnglishName), 20).c_str(),
+               PadToWidth(FieldText(a.szName, sizeof a.szName), 24).c_str(),
+               FieldText(a.szXMLLang, sizeof a.szXMLLang).c_str());
     }
     return status;
 }
@@ -110,11 +124,12 @@ int LanguagesCommand(int argc, char **argv) {
 int DomainsCommand(int argc, char **argv) {
     ParsedArgs args;
     Source source;
-    if (int rc = Prepare(kDomains, argc, argv, &args, &source); rc >= 0) return rc;
+    if (int rc = Prepare(kDomainsCommand, argc, argv, &args, &source); rc >= 0) return rc;
     Library lib(source);
     if (!lib.ok()) return 1;
-    const int32_t count = Vela_GetDomainCount();
-    if (!CountOk(count, "domains", args)) return 1;
+    const int32_t reported = Vela_GetDomainCount();
+    if (!CountOk(reported, "domains", args)) return 1;
+    const int32_t count = ListedCount(reported, "domains");
     int status = 0;
     for (int32_t i = 0; i < count; ++i) {
         VelaDomainAttribute a;
@@ -123,7 +138,8 @@ int DomainsCommand(int argc, char **argv) {
             status = 1;
             continue;
         }
-        printf("%-3d %-20.32s %.32s\n", a.nValue, a.szEnglishName, a.szName);
+        printf("%-3d %s %s\n", a.nValue, PadToWidth(FieldText(a.szEnglishName, sizeof a.szEnglishName), 20).c_str(),
+               FieldText(a.szName, sizeof a.szName).c_str());
     }
     return status;
 }
@@ -131,7 +147,7 @@ int DomainsCommand(int argc, char **argv) {
 int FindCommand(int argc, char **argv) {
     ParsedArgs args;
     Source source;
-    if (int rc = Prepare(kFind, argc, argv, &args, &source); rc >= 0) return rc;
+    if (int rc = Prepare(kFindCommand, argc, argv, &args, &source); rc >= 0) return rc;
     Library lib(source);
     if (!lib.ok()) return 1;
     int32_t language = -1, gender = -1;
@@ -147,13 +163,26 @@ int FindCommand(int argc, char **argv) {
     if (args.Has("--age") && !IntOption(args, "--age", 0, 4, &age)) return 2;
     if (args.Has("--domain") && !IntOption(args, "--domain", 0, 31, &domain)) return 2;
     char id[40] = {};
-    uint16_t match = 0;
-    const std::string name = args.Get("--name");
-    const int32_t rc = Vela_FindVoice(language, gender, age, name.c_str(), domain, id, &match);
-    if (rc != ERR_NONE) {
-        ReportError("find", rc);
-        return 1;
+    const bool anyCriterion =
+        args.Has("--lang") || args.Has("--gender") || args.Has("--age") || args.Has("--name") || args.Has("--domain");
+    if (!anyCriterion) {
+        // Nothing asked for: the voice the settings name is the one chosen.
+        VelaConfig config;
+        if (const int32_t rc = Vela_Get(&config); rc != ERR_NONE) {
+            ReportError("find: cannot read the settings", rc);
+            return 1;
+        }
+        memcpy(id, config.VoiceID, sizeof config.VoiceID);
+    } else {
+        uint16_t match = 0;
+        const std::string name = args.Get("--name");
+        const int32_t rc = Vela_FindVoice(language, gender, age, name.c_str(), domain, id, &match);
+        if (rc != ERR_NONE) {
+            ReportError("find", rc);
+            return 1;
+        }
     }
+    id[sizeof id - 1] = '\0';
     VelaVoiceAttribute a;
     if (const int32_t r = Vela_GetVoiceAttributeByID(id, &a); r != ERR_NONE) {
         ReportError("voice " + std::string(id), r);

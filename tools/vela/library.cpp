@@ -6,15 +6,19 @@
 #include <netdb.h>
 #include <strings.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "error_text.h"
+#include "interrupt.h"
 #include "options.h"
 
 namespace vela_tool {
 
-Library::Library(const Source &source) {
+Library::Library(const Source &source, bool quiet) {
     std::string path = source.libDir;
     if (!source.server.empty()) {
         path = ServerAddress(source.server);
@@ -29,6 +33,13 @@ Library::Library(const Source &source) {
         return;
     }
     ok_ = true;
+    if (!source.server.empty()) {
+        if (!Reach(source, path, quiet)) {
+            Vela_End();
+            ok_ = false;
+        }
+        return;
+    }
     if (source.tries < 0) return;
     // One field: a whole-record store would ask the server about the voice.
     if (const int32_t set = Vela_SetParam(VELA_PARAM_TRYTIMES, static_cast<uintptr_t>(source.tries)); set != ERR_NONE) {
@@ -36,6 +47,41 @@ Library::Library(const Source &source) {
         Vela_End();
         ok_ = false;
     }
+}
+
+// The library would retry a dead server in silence; the tool makes the
+// attempts itself (one connection each) and says each failed one.
+bool Library::Reach(const Source &source, const std::string &address, bool quiet) {
+    uint32_t configured = 10;
+    if (Vela_GetParam(VELA_PARAM_TRYTIMES, &configured) != ERR_NONE) configured = 10;
+    const int tries = source.tries >= 0 ? source.tries : static_cast<int>(configured);
+    const std::string where = "server " + source.server + (address == source.server ? "" : " (" + address + ")");
+    if (const int32_t set = Vela_SetParam(VELA_PARAM_TRYTIMES, 0); set != ERR_NONE) {
+        ReportError("cannot set the connection tries", set);
+        return false;
+    }
+    int32_t rc = ERR_CONNECT;
+    for (int attempt = 1; attempt <= tries + 1 && !StopSignal(); ++attempt) {
+        uint32_t counters = 0;
+        rc = Vela_GetCounters(&counters);
+        if (rc != ERR_CONNECT) break;
+        if (attempt > tries) break;
+        const int pause = std::min(attempt, 3);
+        if (!quiet)
+            Report(where + ": attempt " + std::to_string(attempt) + " of " + std::to_string(tries + 1) +
+                   " failed, trying again in " + std::to_string(pause) + " s");
+        for (int step = 0; step < pause * 10 && !StopSignal(); ++step) usleep(100000);
+    }
+    if (rc == ERR_CONNECT) {
+        if (StopSignal()) return false;  // the caller says why it stopped
+        ReportError(
+            "cannot reach the " + where + " (" + std::to_string(tries + 1) + (tries == 0 ? " attempt)" : " attempts)"),
+            rc);
+        return false;
+    }
+    // The calls that follow keep the count the options or settings give.
+    Vela_SetParam(VELA_PARAM_TRYTIMES, static_cast<uintptr_t>(tries));
+    return true;
 }
 
 bool ReadSource(const ParsedArgs &args, Source *out) {
@@ -75,12 +121,22 @@ std::string ServerAddress(const std::string &hostPort) {
     return std::string(text) + ":" + std::to_string(p);
 }
 
-int32_t FindLanguage(const std::string &text) {
+int32_t ListedCount(int32_t count, const char *what) {
+    if (count <= kMaxListed) return count;
+    Report(std::string("the library reports ") + std::to_string(count) + " " + what + "; only the first " +
+           std::to_string(kMaxListed) + " are listed");
+    return kMaxListed;
+}
+
+int32_t FindLanguage(const std::string &typed) {
+    // Locales write en_GB; language tags en-GB.
+    std::string text = typed;
+    std::replace(text.begin(), text.end(), '_', '-');
     char *end = nullptr;
     const long value = strtol(text.c_str(), &end, 10);
     const bool numeric = !text.empty() && !*end;
     // Counted once: in remote mode every count is a query to the server.
-    const int32_t count = Vela_GetLangCount();
+    const int32_t count = std::min(Vela_GetLangCount(), kMaxListed);
     for (int32_t i = 0; i < count; ++i) {
         VelaLanguageAttribute a;
         if (Vela_GetLangAttribute(i, &a) != ERR_NONE) continue;
@@ -103,7 +159,7 @@ int32_t FindLanguage(const std::string &text) {
 
 bool FindVoiceByNameOrId(const std::string &text, VelaVoiceAttribute *voice) {
     if (text.size() == 36 && Vela_GetVoiceAttributeByID(text.c_str(), voice) == ERR_NONE) return true;
-    const int32_t count = Vela_GetVoiceCount();
+    const int32_t count = std::min(Vela_GetVoiceCount(), kMaxListed);
     for (int32_t i = 0; i < count; ++i)
         if (Vela_GetVoiceAttribute(i, voice) == ERR_NONE && strcasecmp(voice->szName, text.c_str()) == 0) return true;
     return false;

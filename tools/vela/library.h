@@ -13,6 +13,10 @@
 
 namespace vela_tool {
 
+// Listings stop after this many entries: a server may claim any count, and
+// the catalogues themselves are far smaller.
+constexpr int32_t kMaxListed = 1000;
+
 // The options that name where the voices come from, as every command's
 // table lists them (--server's help differs by command).
 constexpr OptionSpec kLibOption = {"--lib", nullptr, "DIR",
@@ -34,23 +38,31 @@ bool ReadSource(const ParsedArgs &args, Source *out);
 
 class Library {
 public:
-    // Reports a failure itself; ok() tells whether the library started.
-    explicit Library(const Source &source);
+    // Reports a failure itself; ok() tells whether the library started. With
+    // a server, the server is reached first, each failed attempt said on
+    // standard error (unless quiet) with the address and the attempt's
+    // number.
+    explicit Library(const Source &source, bool quiet = false);
     ~Library();
     Library(const Library &) = delete;
     Library &operator=(const Library &) = delete;
     bool ok() const { return ok_; }
 
 private:
+    bool Reach(const Source &source, const std::string &address, bool quiet);
     bool ok_ = false;
 };
+
+// A count from the library held to kMaxListed, saying so on standard error
+// when it is cut; what: "voices", "languages", "domains".
+int32_t ListedCount(int32_t count, const char *what);
 
 // "a.b.c.d:port" for Vela_Init from HOST:PORT (a host name is resolved to
 // its first IPv4 address); empty, with a message, when it cannot be.
 std::string ServerAddress(const std::string &hostPort);
 
-// A language by value (2052), language tag (zh-CN) or English name
-// (German); -1 when none matches.
+// A language by value (2052), language tag (zh-CN, or zh_CN as locales
+// write it) or English name (German); -1 when none matches.
 int32_t FindLanguage(const std::string &text);
 // A voice by ID text or by name (case ignored); false when none matches.
 bool FindVoiceByNameOrId(const std::string &text, VelaVoiceAttribute *voice);

@@ -52,6 +52,35 @@ bool ParseArgs(const CommandSpec &command, int argc, char **argv, int first, Par
     return true;
 }
 
+namespace {
+
+// "  LEFT  help text" with the help wrapped at word boundaries to fit
+// 100 columns, continuation lines under the first.
+void PrintWrapped(const std::string &left, const std::string &help) {
+    constexpr size_t kIndent = 29, kWidth = 100;
+    printf("  %-26s ", left.c_str());
+    size_t column = kIndent;
+    size_t at = 0;
+    while (at < help.size()) {
+        size_t end = help.find(' ', at);
+        if (end == std::string::npos) end = help.size();
+        const std::string word = help.substr(at, end - at);
+        if (column > kIndent && column + 1 + word.size() > kWidth) {
+            printf("\n%*s", static_cast<int>(kIndent), "");
+            column = kIndent;
+        } else if (column > kIndent) {
+            putchar(' ');
+            ++column;
+        }
+        fputs(word.c_str(), stdout);
+        column += word.size();
+        at = end + 1;
+    }
+    putchar('\n');
+}
+
+}  // namespace
+
 void PrintHelp(const CommandSpec &command) {
     printf("usage: vela %s %s\n%s\n", command.name, command.usage, command.summary);
     if (command.optionCount) printf("\noptions:\n");
@@ -59,9 +88,10 @@ void PrintHelp(const CommandSpec &command) {
         const OptionSpec &o = command.options[k];
         std::string left = o.shortName ? std::string(o.shortName) + ", " + o.name : std::string("    ") + o.name;
         if (o.value) left += std::string(" ") + o.value;
-        printf("  %-26s %s\n", left.c_str(), o.help);
+        PrintWrapped(left, o.help);
     }
-    printf("  %-26s %s\n", "-h, --help", "show this help");
+    PrintWrapped("-h, --help", "show this help");
+    if (command.notes) printf("\n%s", command.notes);
 }
 
 bool IntOption(const ParsedArgs &args, const char *name, int lo, int hi, int *out) {

@@ -21,6 +21,7 @@ struct CommandSpec {
     const char *summary;  // one line
     const OptionSpec *options;
     size_t optionCount;
+    const char *notes;  // paragraphs after the options, or nullptr
 };
 
 struct ParsedArgs {
