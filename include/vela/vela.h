@@ -322,8 +322,13 @@ typedef int32_t (*VelaNotifyProc)(uint32_t nCode, uint32_t dwParam, uintptr_t dw
  * synthesis server, or NULL/"" for the LibPath4 of Vela.cfg. Reference
  * counted: a second call returns ERR_ALREADYINIT and raises the count. */
 VELA_API int32_t Vela_Init(const char *pcszLibPath);
-/* Match one Vela_Init; the last one ends the library (ERR_BUSY while
- * sessions are open or a player is active). */
+/* Match one Vela_Init; the last one ends the library. ERR_BUSY while local
+ * sessions are open, or a player's playback, a file synthesis or a callback
+ * synthesis (local or remote, either form) is still running. One that has
+ * begun its NOTIFY_END notification no longer refuses: the call waits until
+ * that callback has returned and its worker thread has ended. Called from
+ * inside that NOTIFY_END callback itself it returns ERR_BUSY (it would wait
+ * for itself). */
 VELA_API int32_t Vela_End(void);
 /* Re-read the log settings of Vela.cfg; ERR_NOTINIT before Vela_Init. */
 VELA_API int32_t Vela_ReConfig(void);

@@ -67,10 +67,12 @@ VELA_API int32_t Vela_GetMessage(VelaMsg *pMsg, int32_t nTimeoutMs);
  * timer for VELA_WM_TIMER) and return its result (cut to 32 bits); 0 when
  * there is none. */
 VELA_API int32_t Vela_DispatchMessage(const VelaMsg *pMsg);
-/* Wait at most nTimeoutMs (-1: no limit) for a message, then get and
- * dispatch every message waiting, until the queue is empty or the time is
- * up. A quit message stops the pump and stays queued for Vela_GetMessage.
- * Returns the number of messages dispatched. */
+/* Wait at most nTimeoutMs (-1: no limit, 0: not at all) for a message, then
+ * get and dispatch it and every message waiting behind it, due timers
+ * included: the queue is empty afterwards, but for messages the procedures
+ * posted meanwhile, which wait for the next call. A quit message stops the
+ * pump and stays queued for Vela_GetMessage. Returns the number of messages
+ * dispatched. */
 VELA_API int32_t Vela_PumpMessages(int32_t nTimeoutMs);
 /* A descriptor of the calling thread's queue, readable (POLLIN) while a
  * message waits; -1 on failure. Owned by the library: do not read or close

@@ -15,7 +15,7 @@
 #include "playback/play_calls.h"
 #include "remote/remote_queries.h"
 #include "runtime/runtime.h"
-#include "session/play_to_file.h"
+#include "runtime/workers.h"
 
 namespace vela {
 namespace {
@@ -135,12 +135,20 @@ int32_t FirstInit(const char *pcszLibPath) {
     return ERR_NONE;
 }
 
+// Returned by RealEnd when work is delivering its last notification: the
+// end waits for it outside the init lock and tries again.
+constexpr int32_t kWaitForWork = -1;
+
 int32_t RealEnd() {
     Runtime &g = G();
     if (!IsInitialised()) return ERR_NOTINIT;
-    // A file synthesis counts as an open session until it has reported its
-    // end, also after its own session is stopped.
-    if (SessionCounterValue() != 0 || FileWritersRunning() != 0) return ERR_BUSY;
+    if (SessionCounterValue() != 0) return ERR_BUSY;
+    // File and callback syntheses count until they have left, also after
+    // their sessions are stopped (and remote sessions, which are not
+    // counted as open).
+    const WorkCheck work = WorkCheckForEnd();
+    if (work == WorkCheck::kBusy) return ERR_BUSY;
+    if (work == WorkCheck::kWait) return kWaitForWork;
     if (!PlayersAllIdle()) return ERR_BUSY;
     VoiceEndAll();
     ClearCatalogue();  // also frees the audio items, in either mode
@@ -167,19 +175,29 @@ int32_t inner::Init(const char *pcszLibPath) {
 
 int32_t inner::End() {
     Runtime &g = G();
-    std::lock_guard<std::mutex> lock(g.initLock);
-    if (g.nRefCount <= 0) {
-        LogMessage(kLogError, "_Vela_End: RefCount %d,  <= 0, \n", g.nRefCount);
-        return ERR_NOTINIT;
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(g.initLock);
+            if (g.nRefCount <= 0) {
+                LogMessage(kLogError, "_Vela_End: RefCount %d,  <= 0, \n", g.nRefCount);
+                return ERR_NOTINIT;
+            }
+            if (g.nRefCount > 1) {
+                LogMessage(kLogDetail, "_Vela_End: Not really ended, Current RefCount: %d\n", g.nRefCount);
+                --g.nRefCount;
+                return ERR_NONE;
+            }
+            const int32_t r = RealEnd();
+            if (r != kWaitForWork) {
+                if (r == ERR_NONE) --g.nRefCount;
+                return r;
+            }
+        }
+        // Without the init lock: a last callback may still call Vela_Init or
+        // Vela_End. Everything is checked again afterwards.
+        LogMessage(kLogDetail, "_Vela_End: Waiting for a worker's last notification\n");
+        WorkWaitEnding();
     }
-    if (g.nRefCount > 1) {
-        LogMessage(kLogDetail, "_Vela_End: Not really ended, Current RefCount: %d\n", g.nRefCount);
-        --g.nRefCount;
-        return ERR_NONE;
-    }
-    int32_t r = RealEnd();
-    if (r == ERR_NONE) --g.nRefCount;
-    return r;
 }
 
 int32_t inner::GetCounters(uint32_t *pCounters) {

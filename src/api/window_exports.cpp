@@ -3,8 +3,6 @@
 // message loop calls them for every message.
 #include <vela/vela.h>
 
-#include <chrono>
-
 #include "platform/probe.h"
 #include "platform/thread_queue.h"
 #include "platform/window.h"
@@ -33,21 +31,14 @@ int32_t Vela_DispatchMessage(const VelaMsg *pMsg) {
 }
 
 int32_t Vela_PumpMessages(int32_t nTimeoutMs) {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(nTimeoutMs < 0 ? 0 : nTimeoutMs);
     auto q = CurrentQueue();
-    int32_t dispatched = 0;
-    int32_t wait = nTimeoutMs < 0 ? -1 : nTimeoutMs;
-    for (;;) {
-        VelaMsg msg{};
-        if (q->Get(&msg, wait, true) != MessageQueue::Got::kMessage) break;
-        DispatchMessage(msg);
-        ++dispatched;
-        // After the first message only what already waits is taken.
-        wait = 0;
-        if (nTimeoutMs >= 0 && Clock::now() >= deadline) break;
-    }
-    return dispatched;
+    VelaMsg msg{};
+    if (q->Get(&msg, nTimeoutMs < 0 ? -1 : nTimeoutMs, true) != MessageQueue::Got::kMessage) return 0;
+    // The time limit is for the wait: what waits behind the first message
+    // is dispatched whatever the limit.
+    const size_t behind = q->Waiting();
+    DispatchMessage(msg);
+    return 1 + DispatchWaiting(*q, behind);
 }
 
 int32_t Vela_GetMessageFd(void) { return CurrentQueue()->fd(); }

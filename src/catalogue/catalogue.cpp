@@ -93,9 +93,14 @@ void BuildCatalogue(const char *libDir, int32_t resourceLang) {
     ScanDirectory(cat, root, seen);
 
     AddToPath(root + "/_ExtLib_");
+    cat.libraryDirs = {root + "/_ExtLib_"};
     for (const EngineEntry &e : cat.engines) {
         std::string dir = DirectoryPart(e.szLibPath);
-        if (!dir.empty()) AddToPath(dir);
+        if (dir.empty()) continue;
+        AddToPath(dir);
+        // PATH cannot carry a ':'; the library search takes any directory.
+        if (std::find(cat.libraryDirs.begin(), cat.libraryDirs.end(), dir) == cat.libraryDirs.end())
+            cat.libraryDirs.push_back(dir);
     }
 
     std::stable_sort(cat.languages.begin(), cat.languages.end(),
@@ -113,6 +118,7 @@ void ClearCatalogue() {
     cat.coders.clear();
     cat.languages.clear();
     cat.domains.clear();
+    cat.libraryDirs.clear();
     ADLIB_FreeAudioItems();
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <vela/tts_engine.h>
@@ -100,12 +101,17 @@ struct Catalogue {
     std::vector<AudioCoderEntry> coders;
     std::vector<LanguageEntry> languages;  // sorted by value
     std::vector<DomainEntry> domains;      // sorted by value
+    // Where engines' own libraries are looked for before an engine loads:
+    // "<dir>/_ExtLib_", then each engine's directory (the directories PATH
+    // is extended with).
+    std::vector<std::string> libraryDirs;
 };
 
 Catalogue &TheCatalogue();
 
 // Fills the catalogue from the library directory (no trailing separator);
-// hands "<dir>/_Audio_/" to the audio-item library and extends PATH.
+// hands "<dir>/_Audio_/" to the audio-item library, extends PATH and fills
+// libraryDirs.
 void BuildCatalogue(const char *libDir, int32_t resourceLang);
 // Empties every table and frees the audio items.
 void ClearCatalogue();

@@ -19,6 +19,7 @@
 #include "base/path.h"
 #include "catalogue/catalogue.h"
 #include "log/log_message.h"
+#include "platform/needed_libraries.h"
 
 namespace vela {
 namespace {
@@ -93,6 +94,10 @@ bool EngineInitLocked(int32_t nEngineIndex) {
     if (!OpenRegularFile(e.szLibPath, O_RDONLY)) {
         why = strerror(errno);
     } else {
+        // The engine's own libraries come from the voice tree's library
+        // directories; loaded first, they stay while the engine needs them.
+        PreloadedLibraries own;
+        own.Load(e.szLibPath, cat.libraryDirs);
         errno = 0;
         lib = dlopen(e.szLibPath, RTLD_NOW | RTLD_LOCAL);
         if (!lib) why = dlerror();

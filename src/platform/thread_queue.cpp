@@ -157,6 +157,14 @@ MessageQueue::Got MessageQueue::Get(VelaMsg *msg, int32_t timeoutMs, bool keepQu
 
 MessageQueue::Got MessageQueue::GetOrWake(VelaMsg *msg) { return Take(msg, -1, Mode::kWake); }
 
+size_t MessageQueue::Waiting() {
+    std::lock_guard<std::mutex> g(lock_);
+    const Clock::time_point now = Clock::now();
+    size_t n = messages_.size();
+    for (const Timer &t : timers_) n += t.due <= now;
+    return n;
+}
+
 uint32_t MessageQueue::SetTimer(uint32_t periodMs, TimerProc proc, void *context) {
     std::lock_guard<std::mutex> g(lock_);
     uint32_t id = nextTimerId_++;

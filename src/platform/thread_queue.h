@@ -50,6 +50,9 @@ public:
     // Runs the timer's procedure; false when there is no such timer.
     bool RunTimer(uint32_t timerId);
 
+    // Messages waiting now plus timers due now (from any thread).
+    size_t Waiting();
+
     // Readable while a message waits; -1 when no descriptor could be made.
     int fd() const { return efd_; }
     // Drops queued messages for a window that is gone.

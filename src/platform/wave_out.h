@@ -48,6 +48,10 @@ public:
     // Stops at once and forgets queued buffers (no completions); when it
     // returns no completion is running or will come.
     virtual void Reset() = 0;
+    // True once the device has lost audio it had taken (a capture file that
+    // cannot be written, its disk full): known by the time the lost
+    // buffer's completion runs. Later writes are refused.
+    virtual bool Failed() { return false; }
 };
 
 // Opens the named device. Null when the name is unknown, the device does not

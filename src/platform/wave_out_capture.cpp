@@ -1,8 +1,12 @@
 // The "capture:<file.wav>" backend: paced like "null", and every byte that
 // is played is appended to a WAVE file (libsndfile), whose header is final
-// when the device closes.
+// when the device closes. A write that fails makes the device fail.
 #include <sndfile.h>
 
+#include <string>
+#include <utility>
+
+#include "platform/platform_log.h"
 #include "platform/wave_out_paced.h"
 
 namespace vela {
@@ -10,12 +14,22 @@ namespace {
 
 class WaveFileSink : public PacedSink {
 public:
-    explicit WaveFileSink(SNDFILE *file) : file_(file) {}
+    WaveFileSink(SNDFILE *file, std::string path) : file_(file), path_(std::move(path)) {}
     ~WaveFileSink() override { sf_close(file_); }
-    void Played(const uint8_t *data, uint32_t length) override { sf_write_raw(file_, data, length); }
+    // A short write (a full disk, a file size limit) loses audio: it is told
+    // once, and nothing more is written, so the file never holds a gap.
+    bool Played(const uint8_t *data, uint32_t length) override {
+        if (failed_) return false;
+        if (sf_write_raw(file_, data, length) == static_cast<sf_count_t>(length)) return true;
+        failed_ = true;
+        PlatformLog(1, "capture: cannot write %s: %s\n", path_.c_str(), sf_strerror(file_));
+        return false;
+    }
 
 private:
     SNDFILE *file_;
+    const std::string path_;
+    bool failed_ = false;  // pacer thread only
 };
 
 }  // namespace
@@ -35,7 +49,7 @@ std::unique_ptr<WaveOut> OpenCaptureWaveOut(const std::string &path, const WaveF
         if (error) *error = std::string("capture: cannot create ") + path + ": " + sf_strerror(nullptr);
         return nullptr;
     }
-    return std::make_unique<PacedWaveOut>(format, done, context, std::make_unique<WaveFileSink>(file));
+    return std::make_unique<PacedWaveOut>(format, done, context, std::make_unique<WaveFileSink>(file, path));
 }
 
 }  // namespace vela

@@ -49,7 +49,7 @@ uint32_t PacedWaveOut::ConsumedLocked(Clock::time_point now) const {
 }
 
 bool PacedWaveOut::Write(WaveHeader *header) {
-    if (!header || (header->length != 0 && !header->data)) return false;
+    if (!header || (header->length != 0 && !header->data) || failed_.load()) return false;
     {
         std::lock_guard<std::mutex> g(lock_);
         if (dry_) {
@@ -98,7 +98,9 @@ void PacedWaveOut::Reset() {
         std::lock_guard<std::mutex> g(lock_);
         if (!queue_.empty()) {
             cut = queue_.front();
+            // Whole frames only: a sink takes no half sample.
             cutBytes = ConsumedLocked(Clock::now());
+            cutBytes -= cutBytes % (format_.BlockAlign() ? format_.BlockAlign() : 1);
         }
         queue_.clear();
         doneBytes_ = 0;
@@ -110,7 +112,7 @@ void PacedWaveOut::Reset() {
     // Waits for a completion in progress; what of the cut buffer sounded
     // still reaches the sink.
     std::lock_guard<std::mutex> g(completionLock_);
-    if (cut && cutBytes && sink_) sink_->Played(cut->data, cutBytes);
+    if (cut && cutBytes && sink_ && !sink_->Played(cut->data, cutBytes)) failed_.store(true);
 }
 
 void PacedWaveOut::Run() {
@@ -145,7 +147,9 @@ void PacedWaveOut::Run() {
         // Reset from returning while it runs.
         std::unique_lock<std::mutex> c(completionLock_);
         g.unlock();
-        if (sink_ && front->length) sink_->Played(front->data, front->length);
+        // Marked before the completion, so that the loop waiting for this
+        // buffer sees the failure.
+        if (sink_ && front->length && !sink_->Played(front->data, front->length)) failed_.store(true);
         done_(context_, front);
         c.unlock();
         g.lock();

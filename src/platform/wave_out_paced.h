@@ -2,8 +2,10 @@
 // "plays" each queued buffer for as long as its bytes last at the format's
 // byte rate, then hands it to an optional sink and raises its completion.
 // It also counts starvation: time the queue stood empty between two writes.
+// Once the sink fails, the device has failed: every later write is refused.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -16,11 +18,13 @@
 
 namespace vela {
 
-// Receives what was played, in order, on the pacer's thread.
+// Receives what was played, in order, on the pacer's thread. False when it
+// could not keep all of it (a capture file that cannot be written): the
+// device has failed from then on.
 class PacedSink {
 public:
     virtual ~PacedSink() = default;
-    virtual void Played(const uint8_t *data, uint32_t length) = 0;
+    virtual bool Played(const uint8_t *data, uint32_t length) = 0;
 };
 
 // Starvation seen by a paced device: how often and for how long it had
@@ -43,6 +47,7 @@ public:
     bool Pause() override;
     bool Restart() override;
     void Reset() override;
+    bool Failed() override { return failed_.load(); }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -55,6 +60,7 @@ private:
     const WaveDoneProc done_;
     void *const context_;
     std::unique_ptr<PacedSink> sink_;
+    std::atomic<bool> failed_{false};  // the sink lost audio: writes are refused
 
     std::mutex lock_;
     std::condition_variable changed_;

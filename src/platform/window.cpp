@@ -95,6 +95,19 @@ intptr_t DispatchMessage(const VelaMsg &msg) {
     return proc(msg.hwnd, msg.message, msg.wParam, msg.lParam, userData);
 }
 
+int32_t DispatchWaiting(MessageQueue &q) { return DispatchWaiting(q, q.Waiting()); }
+
+int32_t DispatchWaiting(MessageQueue &q, size_t n) {
+    int32_t dispatched = 0;
+    for (; n > 0; --n) {
+        VelaMsg msg{};
+        if (q.Get(&msg, 0, true) != MessageQueue::Got::kMessage) break;
+        DispatchMessage(msg);
+        ++dispatched;
+    }
+    return dispatched;
+}
+
 void DestroyWindowsOf(const MessageQueue *q) {
     WindowTable &t = Windows();
     std::lock_guard<std::mutex> g(t.lock);

@@ -3,6 +3,7 @@
 // wait in that queue; dispatching runs the procedure on the owner thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include <vela/vela_window.h>
@@ -22,6 +23,13 @@ bool PostMessage(VelaHwnd hwnd, uint32_t message, uintptr_t wParam, uintptr_t lP
 // Runs the procedure of the message's window, or the calling thread's timer
 // procedure for a timer message. 0 when there is nothing to run.
 intptr_t DispatchMessage(const VelaMsg &msg);
+// Dispatches up to n messages waiting in q, the calling thread's queue
+// (default: every one waiting now, due timers included). Messages the
+// procedures post meanwhile wait for the next call, so that it always
+// returns; a quit message stops it and stays queued. Returns the number
+// dispatched.
+int32_t DispatchWaiting(MessageQueue &q);
+int32_t DispatchWaiting(MessageQueue &q, size_t n);
 // Removes every window owned by a queue (its thread is ending).
 void DestroyWindowsOf(const MessageQueue *q);
 

@@ -12,6 +12,8 @@
 #include "playback/audio_device.h"
 #include "playback/play_registry.h"
 #include "playback/play_session.h"
+#include "platform/thread_queue.h"
+#include "platform/window.h"
 #include "playback/play_to_device.h"
 #include "session/bound_playback.h"
 
@@ -150,6 +152,9 @@ int32_t StartSync(PlayRecord &r, uint32_t sid, int32_t bits, int32_t rate) {
     if (!running) return Abandon(r, sid, dev);
     const int32_t rc = PlayToDevice(r);
     EndPlayback(r);
+    // The last notifications for this thread's windows are delivered before
+    // the call returns, with whatever else waits in its queue.
+    DispatchWaiting(*CurrentQueue());
     return rc;
 }
 

@@ -3,14 +3,18 @@
 // the block being made, and the loop's next pull then finds it gone.
 #include "playback/play_session.h"
 
+#include "runtime/runtime.h"
 #include "session/session.h"
 
 namespace vela {
 
 int32_t PlaySessionStart(const char *pcszText, uint32_t contentFlags, uint32_t *pdwSessionID, int32_t *pnBits,
                          int32_t *pnRate) {
-    return SessionStart(pcszText, pdwSessionID, FORMAT_DEFAULT, nullptr, contentFlags & PLAYCONTENT_MASK, pnBits,
-                        pnRate);
+    // The global record is handed over as the session's own, so that the
+    // start checks the whole of it as it checks a caller's record.
+    const VelaConfig global = GlobalConfig();
+    return SessionStart(pcszText, pdwSessionID, FORMAT_DEFAULT, &global, global, contentFlags & PLAYCONTENT_MASK,
+                        pnBits, pnRate);
 }
 
 int32_t PlaySessionPull(uint32_t dwSessionID, int32_t index, void **ppData, uint32_t *pdwLen, InsertInfo **ppInfo,

@@ -9,7 +9,9 @@
 
 namespace vela {
 
-// contentFlags: dwFlag & PLAYCONTENT_MASK. The session start's own result.
+// contentFlags: dwFlag & PLAYCONTENT_MASK. The session start's own result;
+// a global record that fails the whole-record check gives ERR_INVALIDPARAM,
+// as a caller's record does.
 int32_t PlaySessionStart(const char *pcszText, uint32_t contentFlags, uint32_t *pdwSessionID, int32_t *pnBits,
                          int32_t *pnRate);
 // The guarded block request into buffer pair index, no reserve.

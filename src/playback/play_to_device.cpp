@@ -11,6 +11,7 @@
 #include "log/log_message.h"
 #include "platform/window.h"
 #include "playback/play_session.h"
+#include "runtime/workers.h"
 
 namespace vela {
 namespace {
@@ -82,6 +83,9 @@ int32_t ProcessInsertInfo(int32_t b, PlayRecord &r) {
 }
 
 int32_t PlayToDevice(PlayRecord &r) {
+    // Counted for Vela_End until the player is idle again: the end waits
+    // for a loop inside its NOTIFY_END instead of refusing.
+    Work work = Work::Begin();
     const uint32_t sid = r.session.load();
     std::shared_ptr<WaveOut> dev = r.Device();
     bool sawQuit = false;
@@ -127,6 +131,13 @@ int32_t PlayToDevice(PlayRecord &r) {
             if (!Stopping(r)) {
                 ProcessInsertInfo(other, r);
                 r.playedBase += r.buffers[other].queuedBytes;
+            }
+            // Audio the device took and then lost ends the playback as a
+            // refused write does.
+            if (!Stopping(r) && dev->Failed()) {
+                LogMessage(1, "Failed to play to device.\n");
+                rc = ERR_OPENDEVICE;
+                break;
             }
         }
         first = false;
@@ -193,12 +204,14 @@ int32_t PlayToDevice(PlayRecord &r) {
     if (!Stopping(r) && rc == ERR_NONE) Notify(r, NOTIFY_SENTEND, lastRead);
     PlaySessionStop(sid);
     r.session.store(0);
+    work.Ending();
     if (!Stopping(r)) Notify(r, NOTIFY_END, static_cast<uint32_t>(rc));
     {
         std::lock_guard<std::mutex> g(r.control);
         r.status.store(PLAYSTATUS_IDLE);
         r.phase = PlayPhase::kEnding;
     }
+    work.Leave();
     LogMessage(kLogDetail, "PlayToDevice Thread End\n");
     if (sawQuit) r.queue->Post(VelaMsg{0, VELA_WM_QUIT, 0, 0});
     return rc;

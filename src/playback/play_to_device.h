@@ -13,9 +13,10 @@ namespace vela {
 // Runs on the player's thread (asynchronous) or the caller's (synchronous),
 // with the record's session, device and queue in place. ERR_NONE when the
 // whole text was played, ERR_ABORTED after a stop or a refused
-// notification, ERR_OPENDEVICE when a block could not be queued, or the
-// session's error. Ends with the device closed, the session stopped and
-// the status idle.
+// notification, ERR_OPENDEVICE when a block could not be queued or the
+// device lost one, or the session's error. Ends with the device closed, the
+// session stopped and the status idle. The loop counts for Vela_End as work
+// (runtime/workers.h) until the status is idle.
 int32_t PlayToDevice(PlayRecord &r);
 
 // Reports the insert information of buffer b that the device's position

@@ -3,6 +3,7 @@
 // closes again (no CMD_BYE).
 #include <cstring>
 
+#include "base/bounded_copy.h"
 #include "base/guid.h"
 #include "remote/remote_queries.h"
 #include "remote/connection.h"
@@ -90,9 +91,9 @@ int32_t RemoteFindVoice(int32_t nLanguage, int32_t nGender, int32_t nAge, const 
     if (r.dwCode == SRV_NOVOICE) return ERR_NOVOICE;
     const int32_t result = AttributeResult(r.dwCode);
     if (result != ERR_NONE) return result;
-    // The ID text always ends inside the caller's 40 bytes.
-    memcpy(pszVoiceID, r.szVoiceID, sizeof r.szVoiceID - 1);
-    pszVoiceID[sizeof r.szVoiceID - 1] = '\0';
+    // The caller's buffer holds a voice ID text and its zero (37 bytes),
+    // whatever the server sent in its 40.
+    CopyBounded(pszVoiceID, kGuidTextLen + 1, r.szVoiceID);
     if (pwMatchFlag) *pwMatchFlag = r.wMatch;
     return ERR_NONE;
 }

@@ -6,34 +6,20 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <limits>
 #include <memory>
 #include <new>
-#include <system_error>
-#include <thread>
 
 #include "runtime/runtime.h"
 #include "audio/wave_header.h"
 #include "base/file.h"
 #include "log/log_message.h"
+#include "runtime/workers.h"
 #include "session/session.h"
 
 namespace vela {
 namespace {
-
-std::atomic<int32_t> g_writersRunning{0};
-
-// Counts one file synthesis from before its session exists until after its
-// NOTIFY_END, so that the library cannot end under it.
-class RunningWriter {
-public:
-    RunningWriter() { g_writersRunning.fetch_add(1); }
-    ~RunningWriter() { g_writersRunning.fetch_sub(1); }
-    RunningWriter(const RunningWriter &) = delete;
-    RunningWriter &operator=(const RunningWriter &) = delete;
-};
 
 // Writes all n bytes at the file position, or at offset when it is not
 // negative; false on any error or a short write.
@@ -58,7 +44,9 @@ struct FileJob {
     uint32_t nFileFormat = 0;
     VelaNotifyProc lpfnCallback = nullptr;
     uintptr_t dwUserData = 0;
-    RunningWriter running;
+    // Counts for Vela_End from before the session exists until the writer
+    // has left (workers.h).
+    Work work = Work::Begin();
 };
 
 // The block loop and the header, on the held session: the result for
@@ -135,18 +123,17 @@ int32_t WriteBlocks(FileJob &job) {
 
 // The whole writer: blocks and header, then the session stopped, the file
 // closed and NOTIFY_END reported, whatever happened before.
-int32_t RunWriter(FileJob &job) {
+int32_t RunWriter(FileJob &job, Work &work) {
     int32_t rc = WriteBlocks(job);
     SessionStop(job.dwSessionID);
     // A close can report a write that did not reach the file.
     if (close(job.file.release()) != 0 && rc == ERR_NONE) rc = ERR_WRITEFILE;
+    work.Ending();
     if (job.lpfnCallback) job.lpfnCallback(NOTIFY_END, static_cast<uint32_t>(rc), job.dwUserData);
     return rc;
 }
 
 }  // namespace
-
-int32_t FileWritersRunning() { return g_writersRunning.load(); }
 
 int32_t PlayToFile(const char *pcszText, const char *pcszFileName, int32_t nFormat, const VelaConfig *pConfig,
                    uint32_t dwFlag, VelaNotifyProc lpfnCallback, uintptr_t dwUserData) {
@@ -167,8 +154,8 @@ int32_t PlayToFile(const char *pcszText, const char *pcszFileName, int32_t nForm
         !pcszFileName)
         return ERR_INVALIDPARAM;
 
-    std::unique_ptr<FileJob> job(new (std::nothrow) FileJob);
-    if (!job) return ERR_MEMORY;
+    std::shared_ptr<FileJob> job(new (std::nothrow) FileJob);
+    if (!job || !job->work) return ERR_MEMORY;
     job->nFileFormat = fileFormat;
     job->lpfnCallback = lpfnCallback;
     job->dwUserData = dwUserData;
@@ -187,18 +174,15 @@ int32_t PlayToFile(const char *pcszText, const char *pcszFileName, int32_t nForm
         SessionStop(id);
         return ERR_OPENFILE;
     }
-    if (mode != PLAYMODE_ASYNC) return RunWriter(*job);
+    if (mode != PLAYMODE_ASYNC) return RunWriter(*job, job->work);
 
-    // Nobody waits for the worker: it owns the job, stops the session and
-    // frees the job when done. A thread that cannot be started destroys
-    // the job it was given, which closes the file.
-    try {
-        std::thread([j = std::move(job)] { RunWriter(*j); }).detach();
-    } catch (const std::system_error &) {
-        SessionStop(id);
-        return ERR_CREATETHREAD;
-    }
-    return ERR_NONE;
+    // The worker owns the job: it stops the session and frees the job when
+    // done; the last Vela_End joins it. A thread that cannot be started
+    // leaves the job here, which closes the file.
+    Work work = std::move(job->work);
+    const int32_t rc = WorkRun(std::move(work), [job](Work &own) { RunWriter(*job, own); });
+    if (rc != ERR_NONE) SessionStop(id);
+    return rc;
 }
 
 }  // namespace vela

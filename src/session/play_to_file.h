@@ -16,7 +16,8 @@ namespace vela {
 // writer's result (0, 12 on a short write, 48 when the callback ended it,
 // or the driver's code). Asynchronous: 0, or 3 / 22 when the worker cannot
 // be started; the outcome arrives with NOTIFY_END. Every path that made the
-// session stops it and closes the file before NOTIFY_END.
+// session stops it and closes the file before NOTIFY_END. The writer counts
+// for Vela_End as work (runtime/workers.h) until it has left.
 int32_t PlayToFile(const char *pcszText, const char *pcszFileName, int32_t nFormat, const VelaConfig *pConfig,
                    uint32_t dwFlag, VelaNotifyProc lpfnCallback, uintptr_t dwUserData);
 // The same on settings read once by the caller's frame: inForce is pConfig's
@@ -24,9 +25,5 @@ int32_t PlayToFile(const char *pcszText, const char *pcszFileName, int32_t nForm
 // and the session agree on the code page.
 int32_t PlayToFile(const char *pcszText, const char *pcszFileName, int32_t nFormat, const VelaConfig *pConfig,
                    const VelaConfig &inForce, uint32_t dwFlag, VelaNotifyProc lpfnCallback, uintptr_t dwUserData);
-
-// File syntheses that have not yet returned from NOTIFY_END (synchronous
-// calls and detached workers). The library must not end while one runs.
-int32_t FileWritersRunning();
 
 }  // namespace vela

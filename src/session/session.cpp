@@ -12,6 +12,7 @@
 #include "log/trace_lines.h"
 #include "remote/remote.h"
 #include "runtime/runtime.h"
+#include "runtime/workers.h"
 #include "session/bound_playback.h"
 #include "session/session_table.h"
 #include "session/settings_rules.h"
@@ -205,7 +206,8 @@ int32_t SessionStop(uint32_t dwSessionID) {
     // Players bound to an asynchronous session end their playback first.
     if (!s->bRemoteSession && s->dwPlayMode == PLAYMODE_ASYNC) WaitForBoundPlayback(dwSessionID);
     WaitForCalls(*s);
-    if (s->hSynthThread.joinable()) s->hSynthThread.join();
+    WorkJoin(s->synthWork);
+    s->synthWork = 0;
     if (s->bRemoteSession) {
         const int32_t rc = RemoteSessionClose(s->remote);
         SessionFree(*s);
@@ -247,9 +249,6 @@ int32_t SessionFree(VELASESSION &s) {
     }
     FreeSegmentList(s.pFirstSegment);
     s.pFirstSegment = s.pCurSegment = s.pLastSegment = nullptr;
-    // The stop has joined any worker already; this only keeps a joinable
-    // thread object from ending the process.
-    if (s.hSynthThread.joinable()) s.hSynthThread.join();
     s.textCopyStore.reset();
     s.pszTextCopy = nullptr;
     s.voiceStore.reset();

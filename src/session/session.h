@@ -68,7 +68,7 @@ struct VELASESSION {
     uint32_t dwLastTextPos = 0;               // engine's last text position in the segment
     VelaDataProc lpfnDataCallback = nullptr;  // Vela_SessionExec
     uintptr_t dwUserData = 0;
-    std::thread hSynthThread;           // asynchronous Vela_SessionExec worker; joined by the stop
+    uint64_t synthWork = 0;             // work of the asynchronous Vela_SessionExec worker; joined by the stop
     std::atomic<int32_t> bWaitStop{0};  // a stop is waiting: SessionSynth ends between blocks,
                                         // a remote session's waits for the server end
     int32_t nFormat = 0;                // FORMAT_*

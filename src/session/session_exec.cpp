@@ -3,9 +3,6 @@
 // data callback.
 #include "session/session_exec.h"
 
-#include <system_error>
-#include <thread>
-
 #include "log/log_message.h"
 
 namespace vela {
@@ -15,16 +12,9 @@ int32_t Notify(VELASESSION &s, uint32_t code, uint32_t param) {
     return s.lpfnDataCallback(s.dwSessionID, code, param, nullptr, 0, nullptr, 0, s.dwUserData);
 }
 
-// The worker takes a hold of its own, so that a callback stopping its own
-// session is refused instead of waiting for itself.
-void SynthWorker(std::shared_ptr<VELASESSION> record) {
-    SessionRef hold(std::move(record));
-    SessionSynth(*hold);
-}
-
 }  // namespace
 
-int32_t SessionSynth(VELASESSION &s) {
+int32_t SessionSynth(VELASESSION &s, Work &work) {
     s.bBusy.store(1);
     Notify(s, NOTIFY_BEGIN, SessionTextLength(s));
     int32_t index = 0;
@@ -78,6 +68,7 @@ int32_t SessionSynth(VELASESSION &s) {
             break;
         }
     }
+    work.Ending();
     Notify(s, NOTIFY_END, static_cast<uint32_t>(rc));
     s.bBusy.store(0);
     return rc;
@@ -92,20 +83,31 @@ int32_t SessionExec(uint32_t dwSessionID, VelaDataProc lpfnDataCallback, uintptr
         s->bBusy.store(0);
         return ERR_INVALIDPARAM;
     }
+    // Counted for Vela_End, local or remote, until the loop has left.
+    Work work = Work::Begin();
+    if (!work) {
+        s->bBusy.store(0);
+        return ERR_MEMORY;
+    }
     s->lpfnDataCallback = lpfnDataCallback;
     s->dwUserData = dwUserData;
-    if (s->dwPlayMode == PLAYMODE_SYNC) return SessionSynth(*s);
+    if (s->dwPlayMode == PLAYMODE_SYNC) return SessionSynth(*s, work);
 
     // The worker of an earlier run has finished its loop (the busy flag was
-    // clear); it is joined before the new one takes its place.
-    if (s->hSynthThread.joinable()) s->hSynthThread.join();
-    try {
-        s->hSynthThread = std::thread(SynthWorker, s.shared());
-    } catch (const std::system_error &) {
+    // clear); it is joined before the new one takes its place. The worker
+    // takes a hold of its own, so that a callback stopping its own session
+    // is refused instead of waiting for itself.
+    WorkJoin(s->synthWork);
+    s->synthWork = work.id();
+    const int32_t rc = WorkRun(std::move(work), [record = s.shared()](Work &own) {
+        SessionRef hold(record);
+        SessionSynth(*hold, own);
+    });
+    if (rc != ERR_NONE) {
+        s->synthWork = 0;
         s->bBusy.store(0);
-        return ERR_CREATETHREAD;
     }
-    return ERR_NONE;
+    return rc;
 }
 
 }  // namespace vela

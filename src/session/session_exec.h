@@ -7,6 +7,7 @@
 
 #include <vela/vela.h>
 
+#include "runtime/workers.h"
 #include "session/session.h"
 
 namespace vela {
@@ -14,8 +15,11 @@ namespace vela {
 // Vela_SessionExec after the call frame: 14 (not a live session), 46 (a
 // pull session), 8 (a loop or block request runs on it), 27 (no callback).
 // A synchronous session runs SessionSynth here and returns its result; an
-// asynchronous one starts a joinable worker that runs it (joined by
-// SessionStop) and returns 0, or 22 when the thread cannot be started.
+// asynchronous one starts a worker thread that runs it (joined by
+// SessionStop or the last Vela_End) and returns 0, or 22 when the thread
+// cannot be started. Either run counts for Vela_End as work
+// (runtime/workers.h) until it has left, for local and remote sessions
+// alike.
 // Running a finished session again gives NOTIFY_BEGIN, then NOTIFY_END with
 // ERR_PLAYSTATE.
 int32_t SessionExec(uint32_t dwSessionID, VelaDataProc lpfnDataCallback, uintptr_t dwUserData);
@@ -26,7 +30,8 @@ int32_t SessionExec(uint32_t dwSessionID, VelaDataProc lpfnDataCallback, uintptr
 // position, NOTIFY_DATA with the block; NOTIFY_SENTEND and NOTIFY_END at the
 // end. A false result of SENTEND (but the last), SENTBEGIN or DATA, or a
 // waiting stop seen between blocks, ends it with ERR_ABORTED. Clears the
-// busy flag after NOTIFY_END and returns the result reported there.
-int32_t SessionSynth(VELASESSION &s);
+// busy flag after NOTIFY_END and returns the result reported there. The
+// loop's work is marked ending right before NOTIFY_END.
+int32_t SessionSynth(VELASESSION &s, Work &work);
 
 }  // namespace vela

@@ -136,7 +136,15 @@ int32_t TTSENGINE_SetDomainInfo(int32_t nDomain, const char *pszEnglishName) {
     return 0;
 }
 
+#ifdef TE_NEEDS_LIBRARY
+// From libvela_test_needed.so, which this build of the engine needs.
+extern "C" int TestNeeded_Answer();
+#endif
+
 int32_t TTSENGINE_Init(const char *pszEngineDir, uint32_t dwVersion) {
+#ifdef TE_NEEDS_LIBRARY
+    if (TestNeeded_Answer() != 42) return TE_FAIL_CODE;
+#endif
     State &s = S();
     std::lock_guard<std::mutex> g(s.lock);
     char version[16];

@@ -127,6 +127,54 @@ TEST(Window, MessagesReachTheProcedureOnTheOwnerThread) {
     EXPECT_EQ(q->Get(&m, 0), MessageQueue::Got::kTimeout);
 }
 
+// A procedure that posts a message to its own window for every one it gets.
+intptr_t PostingProc(VelaHwnd hwnd, uint32_t message, uintptr_t wParam, uintptr_t lParam, uintptr_t user) {
+    RecordingProc(hwnd, message, wParam, lParam, user);
+    PostMessage(hwnd, message, wParam + 100, lParam);
+    return 0;
+}
+
+// Vela_PumpMessages(0) dispatches every message waiting, however short its
+// time; a quit stops it (and stays queued), and what the procedures post
+// meanwhile waits for the next pump, so that a pump always returns.
+TEST(Window, PumpDispatchesEveryMessageWaiting) {
+    struct Case {
+        const char *name;
+        VelaWndProc proc;
+        int before, after;  // messages posted before and after a quit (-1: no quit)
+        int32_t dispatched;
+        size_t left;  // messages queued afterwards, the quit included
+    };
+    const Case cases[] = {
+        {"every message", RecordingProc, 7, -1, 7, 0},
+        {"up to the quit", RecordingProc, 2, 3, 2, 4},
+        {"not those posted meanwhile", PostingProc, 5, -1, 5, 5},
+        {"nothing waiting", RecordingProc, 0, -1, 0, 0},
+    };
+    auto q = CurrentQueue();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Seen seen;
+        const VelaHwnd w = CreateWindow(c.proc, reinterpret_cast<uintptr_t>(&seen));
+        ASSERT_NE(w, 0u);
+        for (int i = 0; i < c.before; ++i) ASSERT_TRUE(PostMessage(w, 0x400, static_cast<uintptr_t>(i), 0));
+        if (c.after >= 0) {
+            ASSERT_TRUE(PostThreadMessage(CurrentThreadNumber(), VELA_WM_QUIT, 0, 0));
+        }
+        for (int i = 0; i < c.after; ++i) ASSERT_TRUE(PostMessage(w, 0x400, static_cast<uintptr_t>(50 + i), 0));
+        EXPECT_EQ(Vela_PumpMessages(0), c.dispatched);
+        ASSERT_EQ(seen.messages.size(), static_cast<size_t>(c.dispatched));
+        for (size_t i = 0; i < seen.messages.size(); ++i) EXPECT_EQ(seen.messages[i].wParam, i);
+        EXPECT_EQ(q->Waiting(), c.left);
+        EXPECT_TRUE(DestroyWindow(w));  // drops what is left for it
+        VelaMsg m{};
+        if (c.after >= 0) {
+            EXPECT_EQ(q->Get(&m, 0), MessageQueue::Got::kQuit);
+        }
+        EXPECT_EQ(q->Get(&m, 0), MessageQueue::Got::kTimeout);
+    }
+}
+
 TEST(Window, GoesWithItsThread) {
     std::atomic<VelaHwnd> w{0};
     std::thread([&] { w = CreateWindow(RecordingProc, 0); }).join();

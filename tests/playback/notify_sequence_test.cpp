@@ -86,6 +86,23 @@ struct WindowNotes {
     }
 };
 
+// A synchronous play delivers every notification to a window of the calling
+// thread before it returns, the last ones too: nothing is left queued.
+TEST_P(NotifySequence, SynchronousPlayDeliversItsWindowMessagesBeforeItReturns) {
+    const SequenceCase &c = GetParam();
+    UseVoice(c.voice);
+    WindowNotes w;
+    const VelaHwnd hwnd = VELA_FN(h_, Vela_CreateWindow)(WindowNotes::Proc, reinterpret_cast<uintptr_t>(&w));
+    ASSERT_NE(hwnd, 0u);
+    const uint32_t p = NewPlayer();
+    ASSERT_EQ(VELA_FN(h_, Vela_PlaySetPlay)(p, 0xFFFFFFFFu, hwnd, nullptr, 0), ERR_NONE);
+    ASSERT_EQ(Play(p, c.text, PLAYMODE_SYNC), ERR_NONE);
+    EXPECT_EQ(w.notes.All(), c.expected);
+    VelaMsg m{};
+    EXPECT_EQ(VELA_FN(h_, Vela_GetMessage)(&m, 0), -1);
+    EXPECT_EQ(VELA_FN(h_, Vela_DestroyWindow)(hwnd), ERR_NONE);
+}
+
 // An application with its own event loop waits on the queue's descriptor
 // and pumps: the messages arrive in the callback's order.
 TEST_F(PlaybackTest, WindowMessagesThroughTheQueueDescriptor) {

@@ -2,7 +2,15 @@
 // stop during playback and right after the start, pause and resume, a
 // synchronous play stopped by a window procedure its loop dispatched, the
 // flag checks in order, unknown handles, the default player, the busy end
-// and devices that cannot be opened.
+// and devices that cannot be opened or written.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <functional>
 #include <thread>
 
 #include "playback_fixture.h"
@@ -59,7 +67,7 @@ TEST_F(PlaybackTest, StopRightAfterPlayWaitsForTheThread) {
 
 TEST_F(PlaybackTest, PauseHoldsPlaybackAndResumeFinishesIt) {
     UseVoice(kLongVoice);
-    const char *text = "abcdefghijkl";
+    const char *text = kLongText;  // ten blocks: a second to pause in
     const std::string reference = PullAudio(text);
     UseCapture();
     Notes notes;
@@ -70,11 +78,13 @@ TEST_F(PlaybackTest, PauseHoldsPlaybackAndResumeFinishesIt) {
     EXPECT_EQ(Status(p), PLAYSTATUS_PAUSED);
     EXPECT_EQ(VELA_FN(h_, Vela_PlayPause)(p), ERR_PLAYSTATE);
     EXPECT_EQ(VELA_FN(h_, Vela_PlayResume)(9999), ERR_INVALIDPLAYHANDLE);
-    // At most the pass already past its wait reports; then nothing moves.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // At most the passes for the two blocks queued on the device report
+    // (each: the end of a sentence, the start of the next and its record),
+    // however late they run on a busy machine; then nothing moves. The
+    // pause is watched for a quarter of a second: longer than two blocks.
     const size_t held = notes.Count();
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    EXPECT_EQ(notes.Count(), held);
+    EXPECT_LE(notes.Count(), held + 6);
     EXPECT_EQ(notes.CountOf(NOTIFY_END), 0u);
     ASSERT_EQ(VELA_FN(h_, Vela_PlayResume)(p), ERR_NONE);
     EXPECT_EQ(VELA_FN(h_, Vela_PlayResume)(p), ERR_PLAYSTATE);
@@ -222,6 +232,58 @@ TEST_F(PlaybackTest, FlagChecksInOrder) {
     EXPECT_EQ(second.CountOf(NOTIFY_END), 1u);
 }
 
+// The play calls hand the global record over to the session start, which
+// checks the whole of it: a value out of range that only Vela.cfg could put
+// there refuses them as it refuses a start given that record, and nothing
+// plays.
+TEST_F(PlaybackTest, PlayCallsCheckTheWholeGlobalRecord) {
+    ASSERT_EQ(VELA_FN(h_, Vela_End)(), ERR_NONE);
+    h_.WriteCfg(VelaCfgHeader() + "LogFileName=@DIR@/vela.log\nLogLevel=3\nAudioDevice=null\nPitch=12\n");
+    ASSERT_EQ(VELA_FN(h_, Vela_Init)(lib_.path().c_str()), ERR_NONE);
+    UseVoice(kShortVoice);
+    VelaConfig global{};
+    ASSERT_EQ(VELA_FN(h_, Vela_Get)(&global), ERR_NONE);
+    ASSERT_EQ(global.nPitch, 12);
+    Notes notes;
+    const uint32_t p = PlayerWithCallback(notes);
+    ASSERT_EQ(VELA_FN(h_, Vela_SetPlay)(0xFFFFFFFFu, 0, Notes::Callback, reinterpret_cast<uintptr_t>(&notes)),
+              ERR_NONE);
+    const std::string file = h_.file("refused.wav");
+    struct Case {
+        const char *call;
+        std::function<int32_t()> run;
+    };
+    const Case cases[] = {
+        {"Vela_SessionStart",
+         [&] {
+             uint32_t id = 0;
+             int32_t bits = 0, rate = 0;
+             return VELA_FN(h_, Vela_SessionStart)("abcd", &id, FORMAT_DEFAULT, &global, 0, &bits, &rate);
+         }},
+        {"Vela_PlayToFile",
+         [&] { return VELA_FN(h_, Vela_PlayToFile)("abcd", file.c_str(), 0, &global, 0, nullptr, 0); }},
+        {"Vela_PlayPlay sync", [&] { return Play(p, "abcd", PLAYMODE_SYNC); }},
+        {"Vela_PlayPlay async", [&] { return Play(p, "abcd", PLAYMODE_ASYNC); }},
+        {"Vela_Play sync", [&] { return VELA_FN(h_, Vela_Play)("abcd", PLAYMODE_SYNC); }},
+        {"Vela_Play async", [&] { return VELA_FN(h_, Vela_Play)("abcd", PLAYMODE_ASYNC); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.call);
+        EXPECT_EQ(c.run(), ERR_INVALIDPARAM);
+        EXPECT_EQ(Status(p), PLAYSTATUS_IDLE);
+        EXPECT_EQ(VELA_FN(h_, Vela_GetStatus)(), PLAYSTATUS_IDLE);
+        uint32_t open = 99;
+        EXPECT_EQ(VELA_FN(h_, Vela_GetCounters)(&open), ERR_NONE);
+        EXPECT_EQ(open, 0u);
+    }
+    EXPECT_EQ(notes.Count(), 0u);
+    // A valid pitch, and the same calls play.
+    ASSERT_EQ(VELA_FN(h_, Vela_SetParam)(VELA_PARAM_PITCH, 9), ERR_NONE);
+    EXPECT_EQ(Play(p, "abcd", PLAYMODE_SYNC), ERR_NONE);
+    EXPECT_EQ(VELA_FN(h_, Vela_Play)("abcd", PLAYMODE_SYNC), ERR_NONE);
+    EXPECT_EQ(notes.CountOf(NOTIFY_END), 2u);
+}
+
 TEST_F(PlaybackTest, UnknownHandlesAreRefusedAndLogged) {
     EXPECT_EQ(VELA_FN(h_, Vela_PlaySetPlay)(0x77, 0, 0, nullptr, 0), ERR_INVALIDPLAYHANDLE);
     EXPECT_EQ(Play(0x77, "abcd", 0), ERR_INVALIDPLAYHANDLE);
@@ -275,6 +337,134 @@ TEST_F(PlaybackTest, BusyEndDefaultPlayerAndHandlesAfterRestart) {
     const uint32_t c = VELA_FN(h_, Vela_PlayCreate)();
     EXPECT_GT(c, b + 1);
     EXPECT_EQ(VELA_FN(h_, Vela_PlayDestroy)(c), ERR_NONE);
+}
+
+// A player inside its NOTIFY_END no longer holds the library: Vela_End from
+// another thread waits for it to turn idle and ends the library (as soon as
+// the notification has been seen, also without waiting for the state);
+// from inside that notification it is refused (it would wait for itself).
+TEST_F(PlaybackTest, EndWaitsForAPlayerInItsLastNotification) {
+    const std::string waiting = "_Vela_End: Waiting for a worker's last notification\n";
+    for (const uint32_t mode : {PLAYMODE_ASYNC, PLAYMODE_SYNC}) {
+        SCOPED_TRACE(mode);
+        const size_t before = LogCount(waiting);
+        Notes notes;
+        std::atomic<bool> inEnd{false};
+        int32_t endInside = -1;
+        auto end = VELA_FN(h_, Vela_End);
+        notes.answer = [&](const Note &n) {
+            if (n.code != NOTIFY_END) return 1;
+            endInside = end();
+            inEnd = true;
+            // Stays in its last notification until the end waits for it (a
+            // bound against a hang, not a pause).
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (LogCount(waiting) == before && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+            return 1;
+        };
+        const uint32_t p = PlayerWithCallback(notes);
+        std::thread caller;
+        if (mode == PLAYMODE_ASYNC) {
+            ASSERT_EQ(Play(p, "abcd", mode), ERR_NONE);
+        } else {
+            caller = std::thread([&] { EXPECT_EQ(Play(p, "abcd", mode), ERR_NONE); });
+        }
+        while (!inEnd.load()) std::this_thread::yield();
+        EXPECT_EQ(end(), ERR_NONE);
+        EXPECT_EQ(endInside, ERR_BUSY);
+        EXPECT_EQ(LogCount(waiting), before + 1);
+        if (caller.joinable()) caller.join();
+        players_.clear();  // destroyed by the end
+        ASSERT_EQ(VELA_FN(h_, Vela_Init)(lib_.path().c_str()), ERR_NONE);
+        UseVoice(kShortVoice);
+    }
+    // Ended as soon as the notification has been seen.
+    Notes notes;
+    const uint32_t p = PlayerWithCallback(notes);
+    ASSERT_EQ(Play(p, "abcd", PLAYMODE_ASYNC), ERR_NONE);
+    ASSERT_TRUE(notes.WaitForCode(NOTIFY_END));
+    EXPECT_EQ(VELA_FN(h_, Vela_End)(), ERR_NONE);
+    players_.clear();
+    ASSERT_EQ(VELA_FN(h_, Vela_Init)(lib_.path().c_str()), ERR_NONE);
+}
+
+// Applies a file size limit to the process (writes beyond it fail with
+// EFBIG, the signal ignored) while it lives: a disk that fills up, for any
+// file written from here on.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        oldSignal_ = signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit r = old_;
+        r.rlim_cur = bytes;
+        ok_ = setrlimit(RLIMIT_FSIZE, &r) == 0;
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        signal(SIGXFSZ, oldSignal_);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    rlimit old_{};
+    sighandler_t oldSignal_ = SIG_DFL;
+    bool ok_ = false;
+};
+
+// A capture file that cannot be written ends the playback with the device's
+// error, as a device refusing a write does, and the log says so: at the
+// start (/dev/full takes no header) or part-way (the disk fills up after a
+// few blocks), in both modes.
+TEST_F(PlaybackTest, CaptureFileThatCannotBeWrittenEndsThePlayback) {
+    UseVoice(kLongVoice);  // 3200 bytes a block, 32000 bytes in all
+    const std::string log = h_.file("capture.log"), capture = CapturePath();
+    struct Case {
+        const char *name;
+        std::string path;
+        uint32_t mode;
+        int32_t call;  // the play call's result
+        bool playing;  // the playback started (and ends with NOTIFY_END)
+    };
+    const Case cases[] = {
+        {"/dev/full, sync", "/dev/full", PLAYMODE_SYNC, ERR_OPENDEVICE, false},
+        {"/dev/full, async", "/dev/full", PLAYMODE_ASYNC, ERR_OPENDEVICE, false},
+        {"full part-way, sync", capture, PLAYMODE_SYNC, ERR_OPENDEVICE, true},
+        {"full part-way, async", capture, PLAYMODE_ASYNC, ERR_NONE, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // A fresh log of errors only, far below the limit.
+        h_.WriteCfg(VelaCfgHeader() + "LogFileName=" + log + "\nLogLevel=1\nAudioDevice=capture:" + c.path + "\n");
+        ASSERT_EQ(VELA_FN(h_, Vela_ReConfig)(), ERR_NONE);
+        Notes notes;
+        const uint32_t p = PlayerWithCallback(notes);
+        {
+            FileSizeLimit full(16384);
+            ASSERT_TRUE(full.ok());
+            EXPECT_EQ(Play(p, kLongText, c.mode), c.call);
+            if (c.playing) {
+                EXPECT_TRUE(notes.WaitForCode(NOTIFY_END));
+            }
+            EXPECT_TRUE(WaitIdle(p));
+        }
+        const std::string lines = ReadFile(log);
+        if (c.playing) {
+            EXPECT_EQ(notes.All().back(), (Note{NOTIFY_END, ERR_OPENDEVICE}));
+            EXPECT_NE(lines.find("Failed to play to device."), std::string::npos);
+            EXPECT_NE(lines.find("capture: cannot write " + capture + ": "), std::string::npos);
+            // The file stops at the limit, at most: the audio before it.
+            struct stat st {};
+            ASSERT_EQ(stat(capture.c_str(), &st), 0);
+            EXPECT_GT(st.st_size, 44);
+            EXPECT_LE(st.st_size, 16384);
+        } else {
+            EXPECT_EQ(notes.Count(), 0u);
+            EXPECT_NE(lines.find("capture: cannot create /dev/full"), std::string::npos);
+        }
+        remove(log.c_str());
+        remove(capture.c_str());
+    }
 }
 
 TEST_F(PlaybackTest, DeviceThatDoesNotExistGivesOpenDevice) {

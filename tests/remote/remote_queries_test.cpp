@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "remote/remote_queries.h"
 #include "remote_fixture.h"
@@ -12,6 +15,7 @@ namespace {
 using namespace vela_test;
 
 constexpr const char *kVoice = "93A47B28-FE41-4E99-9458-7A781484A467";
+constexpr size_t kVoiceIdBytes = 37;  // what Vela_FindVoice writes at most
 
 // A query connection: RSP_CONNECT, the request read, the reply sent.
 Script Query(Bytes reply) { return {Send(ConnectReply()), Read(), Send(std::move(reply)), ReadToEnd()}; }
@@ -167,28 +171,48 @@ TEST_F(RemoteQueries, VoiceSupportSendsTheParsedId) {
     EXPECT_EQ(std::string(reinterpret_cast<const char *>(&req[12])), kVoice);  // upper case
 }
 
+// The voice ID reaches the caller's 37 bytes (a heap block of exactly that
+// size here, so that the sanitizer build sees any byte beyond), cut and
+// terminated whatever the server put into its 40.
 TEST_F(RemoteQueries, FindVoiceResultTable) {
-    auto reply = [](uint32_t code) {
+    auto reply = [](uint32_t code, const std::string &id) {
         Bytes b = Header(0x4014, 58);
         PutBE32(b, 12, code);
         b[16] = 0;
         b[17] = 3;
-        memset(&b[18], 'V', 40);  // no terminator inside the 40 bytes
+        memcpy(&b[18], id.data(), 40);
         return b;
     };
-    ScriptServer server(
-        {Query(reply(0)), Query(reply(0xA0130001u)), Query(reply(0xA0120001u)), Query(reply(0xA0010001u))});
+    const std::string guid = "93A47B28-FE41-4E99-9458-7A781484A467";
+    const std::string ids[] = {
+        std::string(40, 'V'),                        // no terminator inside the 40 bytes
+        guid + std::string(4, 'W'),                  // the ID, then more bytes than it has room for
+        guid + std::string(1, '\0') + "WWW",         // a terminated ID
+        std::string("abc") + std::string(37, '\0'),  // a short text
+    };
+    std::vector<Script> scripts;
+    for (const std::string &id : ids) scripts.push_back(Query(reply(0, id)));
+    scripts.push_back(Query(reply(0xA0130001u, ids[0])));
+    scripts.push_back(Query(reply(0xA0120001u, ids[0])));
+    scripts.push_back(Query(reply(0xA0010001u, ids[0])));
+    ScriptServer server(scripts);
     UseServer(server);
-    char id[40];
-    uint16_t match = 0;
+    const std::string expected[] = {std::string(36, 'V'), guid, guid, "abc"};
     const std::string name(40, 'n');
-    EXPECT_EQ(vela::RemoteFindVoice(2052, 1, 2, name.c_str(), 3, id, &match), ERR_NONE);
-    EXPECT_EQ(match, 3);
-    EXPECT_EQ(std::string(id), std::string(39, 'V'));
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        std::unique_ptr<char[]> id(new char[kVoiceIdBytes]);
+        memset(id.get(), '#', kVoiceIdBytes);
+        uint16_t match = 0;
+        EXPECT_EQ(vela::RemoteFindVoice(2052, 1, 2, name.c_str(), 3, id.get(), &match), ERR_NONE);
+        EXPECT_EQ(match, 3);
+        EXPECT_EQ(std::string(id.get(), strnlen(id.get(), kVoiceIdBytes)), expected[i]);
+    }
+    char id[40];
     EXPECT_EQ(vela::RemoteFindVoice(2052, 1, 2, nullptr, 3, id, nullptr), ERR_NOVOICE);
     EXPECT_EQ(vela::RemoteFindVoice(2052, 1, 2, "", 3, id, nullptr), ERR_RECEIVE);
     EXPECT_EQ(vela::RemoteFindVoice(2052, 1, 2, "", 3, id, nullptr), ERR_INVALIDPARAM);
-    ASSERT_TRUE(server.WaitServed(4));
+    ASSERT_TRUE(server.WaitServed(7));
     const Bytes req = server.requests(0)[0];
     ASSERT_EQ(req.size(), 104u);
     EXPECT_EQ(std::string(reinterpret_cast<const char *>(&req[16]), 32), name.substr(0, 32));

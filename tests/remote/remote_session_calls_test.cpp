@@ -203,14 +203,58 @@ TEST(RemoteSessionCalls, SynthesisToFileInBothForms) {
             EXPECT_EQ(Bytes(file.begin(), file.end()), a);
         }
     }
-    // A background writer holds the library until its end notification has
-    // returned.
-    int32_t end = ERR_BUSY;
-    for (int i = 0; i < 2000 && end == ERR_BUSY; ++i) {
-        end = Bounded("Vela_End", [&] { return VELA_FN(h, Vela_End)(); });
-        if (end == ERR_BUSY) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // Once a background writer's end notification has been seen, the
+    // library ends (after the writer has left).
+    EXPECT_EQ(Bounded("Vela_End", [&] { return VELA_FN(h, Vela_End)(); }), ERR_NONE);
+}
+
+// Notes what a data callback receives, and calls Vela_End from inside its
+// NOTIFY_END.
+struct EndAtEnd : Seen {
+    explicit EndAtEnd(const LibHarness &h) : end(VELA_FN(h, Vela_End)) {}
+    static int32_t OnData(uint32_t, uint32_t nCode, uint32_t dwParam, const void *pData, uint32_t dwLen,
+                          const InsertInfo *, int32_t, uintptr_t user) {
+        auto *self = reinterpret_cast<EndAtEnd *>(user);
+        if (nCode == NOTIFY_END) self->endInEnd = self->end();
+        self->Note(nCode, dwParam, nCode == NOTIFY_DATA ? pData : nullptr, dwLen);
+        return 1;
     }
-    EXPECT_EQ(end, ERR_NONE);
+    decltype(&::Vela_End) end;
+    int32_t endInEnd = -1;
+};
+
+// An asynchronous remote callback synthesis holds the library as a local
+// one does, though remote sessions are not counted as open: Vela_End is
+// refused while the worker waits on its server, and from inside the
+// worker's own NOTIFY_END; once NOTIFY_END has been seen, Vela_End ends the
+// library at once (the worker's session need not be stopped).
+TEST(RemoteSessionCalls, AsynchronousWorkerHoldsTheLibraryUntilItHasLeft) {
+    const Bytes first = Audio(100, 3);
+    ScriptServer server({Opened({Send(DataReply(first, {}, 2)), Pause(120000), ReadToEnd()}),
+                         Opened({Send(DataReply(first, {}, 2)), Send(EndReply()), ReadToEnd()})});
+    LibHarness h(RemoteCfg());
+    ASSERT_TRUE(InitAt(h, server.port()));
+    auto end = [&] { return Bounded("Vela_End", [&] { return VELA_FN(h, Vela_End)(); }); };
+
+    const uint32_t stalled = Start(h, PLAYMODE_ASYNC);
+    ASSERT_NE(stalled, 0u);
+    EndAtEnd seen(h);
+    ASSERT_EQ(VELA_FN(h, Vela_SessionExec)(stalled, EndAtEnd::OnData, reinterpret_cast<uintptr_t>(&seen)), ERR_NONE);
+    ASSERT_EQ(seen.WaitFor(NOTIFY_DATA), 0);
+    EXPECT_EQ(end(), ERR_BUSY);  // the worker waits on its server
+    EXPECT_EQ(Bounded("Vela_SessionStop", [&] { return VELA_FN(h, Vela_SessionStop)(stalled); }), ERR_NONE);
+    EXPECT_EQ(seen.WaitFor(NOTIFY_END), ERR_ABORTED);
+    EXPECT_EQ(seen.endInEnd, ERR_BUSY);
+
+    const uint32_t finished = Start(h, PLAYMODE_ASYNC);
+    ASSERT_NE(finished, 0u);
+    Seen plain;
+    ASSERT_EQ(VELA_FN(h, Vela_SessionExec)(finished, OnData, reinterpret_cast<uintptr_t>(&plain)), ERR_NONE);
+    EXPECT_EQ(plain.WaitFor(NOTIFY_END), ERR_NONE);
+    EXPECT_EQ(end(), ERR_NONE);
+    // The session outlives the library; its stop still closes the server side.
+    EXPECT_EQ(VELA_FN(h, Vela_SessionStop)(finished), ERR_NONE);
+    ASSERT_TRUE(server.WaitServed(2));
 }
 
 // A stop does not wait for a stalled server: a pull waiting on another

@@ -312,8 +312,9 @@ TEST_F(PlayToFile, RefusalsAndFailures) {
 }
 
 // The detached worker returns at once, writes the same file as the
-// synchronous call, and keeps the library from ending until its NOTIFY_END
-// has returned, also after it has stopped its own session.
+// synchronous call, and keeps the library from ending while it writes; a
+// Vela_End from inside its own NOTIFY_END is refused (it would wait for
+// itself), one made as soon as NOTIFY_END has been seen succeeds.
 TEST_F(PlayToFile, AsynchronousWriterHoldsTheLibraryUntilItsEnd) {
     const std::string syncPath = out_.file("sync.wav"), asyncPath = out_.file("async.wav");
     ASSERT_EQ(ToFile(syncPath, FORMAT_ULAW_8K, FILEFORMAT_WAV), ERR_NONE);
@@ -340,16 +341,50 @@ TEST_F(PlayToFile, AsynchronousWriterHoldsTheLibraryUntilItsEnd) {
     second.WaitEnd();
     EXPECT_EQ(endAtBegin, ERR_BUSY);
 
-    // Once the workers have left, the library may end (and starts again for
-    // the tear-down).
-    int32_t rc = ERR_BUSY;
-    for (int i = 0; i < 5000 && rc == ERR_BUSY; ++i) {
-        rc = end();
-        if (rc == ERR_BUSY) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_EQ(rc, ERR_NONE);
+    // NOTIFY_END seen: the library ends at once (and starts again for the
+    // tear-down).
+    EXPECT_EQ(end(), ERR_NONE);
     ASSERT_EQ(VELA_FN(h_, Vela_Init)(lib_.path().c_str()), ERR_NONE);
     EXPECT_EQ(ReadFile(asyncPath), ReadFile(syncPath));
+}
+
+// A Vela_End from another thread while a writer is inside its NOTIFY_END
+// waits until the writer has left, then ends the library: for the detached
+// worker and for a synchronous call on a thread of the caller's.
+TEST_F(PlayToFile, EndWaitsForAWriterInItsLastNotification) {
+    const std::string waiting = "_Vela_End: Waiting for a worker's last notification\n";
+    auto waits = [&] {
+        const std::string log = h_.LogMessages();
+        size_t n = 0;
+        for (size_t at = log.find(waiting); at != std::string::npos; at = log.find(waiting, at + 1)) ++n;
+        return n;
+    };
+    for (const uint32_t mode : {PLAYMODE_ASYNC, PLAYMODE_SYNC}) {
+        SCOPED_TRACE(mode);
+        const size_t before = waits();
+        Recorder r;
+        std::atomic<bool> inEnd{false};
+        r.HookAt(NOTIFY_END, 1, [&] {
+            inEnd = true;
+            // Stays in its last notification until the end waits for it (a
+            // bound against a hang, not a pause).
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (waits() == before && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+        });
+        const std::string path = out_.file("last.wav");
+        std::thread caller;
+        if (mode == PLAYMODE_ASYNC) {
+            ASSERT_EQ(ToFile(path, FORMAT_DEFAULT, mode, &r), ERR_NONE);
+        } else {
+            caller = std::thread([&] { EXPECT_EQ(ToFile(path, FORMAT_DEFAULT, mode, &r), ERR_NONE); });
+        }
+        while (!inEnd.load()) std::this_thread::yield();
+        EXPECT_EQ(VELA_FN(h_, Vela_End)(), ERR_NONE);
+        EXPECT_EQ(waits(), before + 1);
+        EXPECT_TRUE(r.ended());
+        if (caller.joinable()) caller.join();
+        ASSERT_EQ(VELA_FN(h_, Vela_Init)(lib_.path().c_str()), ERR_NONE);
+    }
 }
 
 // Ids are not secret: a caller who stops the session of a running file
@@ -379,10 +414,6 @@ TEST_F(PlayToFile, StrangerStoppingItsSessionEndsTheWriter) {
     // Two blocks were written when the stop came.
     ASSERT_EQ(file.size(), 44u + 2 * 2 * TE_DEFAULT_SAMPLES);
     EXPECT_EQ(Get32(file, 40), 2 * 2 * TE_DEFAULT_SAMPLES);
-    // Let the worker leave before the tear-down ends the library.
-    for (int i = 0; i < 5000 && VELA_FN(h_, Vela_End)() == ERR_BUSY; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_EQ(VELA_FN(h_, Vela_Init)(lib_.path().c_str()), ERR_NONE);
 }
 
 }  // namespace

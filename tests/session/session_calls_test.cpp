@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "api/inner.h"
+#include "runtime/workers.h"
 #include "session/session_table.h"
 #include "session_fixture.h"
 
@@ -240,10 +241,14 @@ TEST_F(SessionCalls, StoppingAnAsynchronousSessionWaitsForItsWorker) {
     const uint32_t id = Start("abc", 0, nullptr, PLAYMODE_ASYNC);
     vela::VELASESSION *s = vela::SessionAcquire(id).get();
     std::atomic<bool> finished{false};
-    s->hSynthThread = std::thread([s, &finished] {
-        while (s->bWaitStop.load() == 0) std::this_thread::yield();
-        finished = true;
-    });
+    vela::Work work = vela::Work::Begin();
+    s->synthWork = work.id();
+    ASSERT_EQ(vela::WorkRun(std::move(work),
+                            [s, &finished](vela::Work &) {
+                                while (s->bWaitStop.load() == 0) std::this_thread::yield();
+                                finished = true;
+                            }),
+              ERR_NONE);
     Stop(id);
     EXPECT_TRUE(finished.load());
     EXPECT_EQ(vela::SessionCounterValue(), 0);

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "api/inner.h"
+#include "runtime/workers.h"
 #include "session/session_table.h"
 #include "session_fixture.h"
 
@@ -152,9 +153,13 @@ TEST_F(SessionRace, TwoStopsOfAnAsynchronousSessionJoinItsWorkerOnce) {
         uint32_t id = 0;
         ASSERT_EQ(vela::SessionStart("abc", &id, 0, nullptr, PLAYMODE_ASYNC, nullptr, nullptr), ERR_NONE);
         std::shared_ptr<vela::VELASESSION> shared = vela::SessionAcquire(id).shared();
-        shared->hSynthThread = std::thread([s = shared.get()] {
-            while (s->bWaitStop.load() == 0) std::this_thread::yield();
-        });
+        vela::Work work = vela::Work::Begin();
+        shared->synthWork = work.id();
+        ASSERT_EQ(vela::WorkRun(std::move(work),
+                                [s = shared.get()](vela::Work &) {
+                                    while (s->bWaitStop.load() == 0) std::this_thread::yield();
+                                }),
+                  ERR_NONE);
         shared.reset();
         std::atomic<int> ready{0};
         int32_t rc[2] = {-1, -1};
