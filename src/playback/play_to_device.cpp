@@ -135,7 +135,7 @@ int32_t PlayToDevice(PlayRecord &r) {
             // Audio the device took and then lost ends the playback as a
             // refused write does.
             if (!Stopping(r) && dev->Failed()) {
-                LogMessage(1, "Failed to play to device.\n");
+                LogMessage(kLogError, "Failed to play to device.\n");
                 rc = ERR_OPENDEVICE;
                 break;
             }
