@@ -1,7 +1,4 @@
-// The session's output is one stream of 16 kHz samples; every record keeps
-// the absolute sample where it takes effect, so a record lands in the block
-// that holds that sample, at its byte offset within the block. A clause is
-// resampled on its own (see resampler.h), which keeps word places exact at
+// A clause is resampled on its own (see resampler.h), which keeps word places exact at
 // a cost of nothing audible: every clause ends in espeak-ng's own pause.
 #include "engine_session.h"
 
@@ -12,13 +9,11 @@
 #include <cstring>
 
 #include "instance_pool.h"
-#include "prosody.h"
+#include "levels.h"
 #include "text_guard.h"
 
 namespace vela_espeak {
 namespace {
-
-constexpr uint32_t kBackChunk = 4096;
 
 // The last character of UTF-8 text that is not a space (0 for none).
 char32_t LastCharacter(const std::string &text) {
@@ -65,17 +60,10 @@ std::string LatinVoiceFor(const std::string &voice) {
 }  // namespace
 
 EngineSession::EngineSession(TextSegment &segment, std::string voice)
-    : segment_(segment),
-      voice_(std::move(voice)),
+    : voice_(std::move(voice)),
       latinVoice_(LatinVoiceFor(voice_)),
-      plan_(segment, !latinVoice_.empty()) {
-    const VelaConfig &c = segment.CurConfig;
-    if (c.nBackAudio >= 1 && c.nBackAudio <= 10000) {
-        int32_t item = 0;
-        if (ADLIB_FindAudioItemByNumber(c.nBackAudio, &item) == ADLIB_OK)
-            StartBackground(item, std::clamp<int32_t>(c.nBackAudioVolume, 0, 100), c.nBackAudioFlag == 1);
-    }
-}
+      plan_(segment, !latinVoice_.empty()),
+      blocks_(segment) {}
 
 EngineSession::~EngineSession() {
     {
@@ -138,7 +126,7 @@ bool EngineSession::NextClause(Clause *out) {
             continue;
         }
         out->voice = step.latin && !latinVoice_.empty() ? latinVoice_ : voice_;
-        const Prosody &p = step.prosody;
+        const vela_engine_common::Prosody &p = step.prosody;
         if (p.punc == 1) SpeakFinalMark(&step);
         const size_t replaced = GuardClause(out->voice, &step.text, &step.charPos);
         if (replaced != 0)
@@ -147,7 +135,7 @@ bool EngineSession::NextClause(Clause *out) {
                              .c_str());
         out->request.rateWpm = kRateWpm[Level(p.speed)];
         out->request.pitch = kPitchBase[Level(p.pitch)];
-        out->request.volume = kVolume[Level(p.volume)];
+        out->request.volume = kVolumePercent[Level(p.volume)];
         out->request.punctuation = p.punc == 1 ? 1 : 0;
         out->text = step.text;
         Event start;
@@ -185,7 +173,7 @@ void EngineSession::Fail() {
 
 // Waits until want native samples or an event that stands on its own are
 // there, then handles every event waiting.
-void EngineSession::TakeEvents(size_t want) {
+void EngineSession::TakeNative(size_t want) {
     bool requeue = false;
     {
         std::unique_lock<std::mutex> g(lock_);
@@ -206,203 +194,55 @@ void EngineSession::TakeEvents(size_t want) {
     taken_.clear();
 }
 
+bool EngineSession::TakeEvents(size_t missing) {
+    if (missing > 0) {
+        TakeNative(static_cast<size_t>(static_cast<uint64_t>(missing) * Resampler::kInRate / Resampler::kOutRate) +
+                   1);
+        return true;
+    }
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        if (failed_) return false;
+    }
+    TakeNative(0);
+    return true;
+}
+
 void EngineSession::Handle(Event &e) {
     switch (e.kind) {
     case Event::Kind::ClauseStart:
-        clauseStart_ = pendingBase_ + pending_.size();
-        clause_ = std::move(e.step);
+        blocks_.BeginClause(std::move(e.step));
         anyWord_ = false;
         break;
     case Event::Kind::Word: {
         // Out-of-order events repeat a word already reported.
-        const Step &step = clause_;
+        const Step &step = blocks_.CurrentClause();
         if (e.charIndex >= step.charPos.size() || (anyWord_ && e.charIndex <= lastWord_)) break;
         anyWord_ = true;
         lastWord_ = e.charIndex;
-        const uint64_t at = static_cast<uint64_t>(e.sample) * Resampler::kOutRate / Resampler::kInRate;
-        records_.push_back({0, step.charPos[e.charIndex], clauseStart_ + at});
+        blocks_.AddWord(step.charPos[e.charIndex],
+                        static_cast<uint64_t>(e.sample) * Resampler::kOutRate / Resampler::kInRate);
         break;
     }
     case Event::Kind::Audio:
         resampled_.clear();
         resampler_.Push(e.samples.data(), e.samples.size(), &resampled_);
-        Append(resampled_.data(), resampled_.size());
+        blocks_.Append(resampled_.data(), resampled_.size());
         break;
     case Event::Kind::ClauseEnd:
         resampled_.clear();
         resampler_.Finish(&resampled_);
-        Append(resampled_.data(), resampled_.size());
-        clauseEnds_.push_back({pendingBase_ + pending_.size(), clause_.textEnd});
+        blocks_.Append(resampled_.data(), resampled_.size());
+        blocks_.EndClause();
         break;
-    case Event::Kind::Step: RunStep(e.step); break;
-    case Event::Kind::Done: done_ = true; break;
+    case Event::Kind::Step: blocks_.RunStep(e.step); break;
+    case Event::Kind::Done: blocks_.Finish(); break;
     }
-}
-
-void EngineSession::StartBackground(int32_t item, int32_t volume, bool repeat) {
-    uint32_t length = 0;
-    if (ADLIB_GetAudioItemLength(item, &length) != ADLIB_OK || length == 0) return;
-    back_ = Background{};
-    back_.item = item;
-    back_.length = length;
-    back_.volume = volume;
-    back_.repeat = repeat;
-}
-
-int16_t EngineSession::NextBackgroundSample() {
-    if (back_.pos >= back_.length) {
-        if (!back_.repeat) {
-            back_.item = 0;
-            return 0;
-        }
-        back_.pos = 0;
-    }
-    if (back_.pos < back_.chunkStart || back_.pos >= back_.chunkStart + back_.chunk.size()) {
-        back_.chunk.resize(kBackChunk);
-        uint32_t got = 0;
-        ADLIB_ReadAudioItem(back_.item, back_.pos, back_.chunk.data(), kBackChunk, &got);
-        back_.chunk.resize(got);
-        back_.chunkStart = back_.pos;
-        if (got == 0) {
-            back_.item = 0;
-            return 0;
-        }
-    }
-    return back_.chunk[back_.pos++ - back_.chunkStart];
-}
-
-void EngineSession::Append(const int16_t *samples, size_t count) {
-    const size_t at = pending_.size();
-    if (samples)
-        pending_.insert(pending_.end(), samples, samples + count);
-    else
-        pending_.resize(at + count, 0);
-    if (!back_.item) return;
-    for (size_t i = at; i < pending_.size() && back_.item; ++i) {
-        const int32_t mixed = pending_[i] + NextBackgroundSample() * back_.volume / 100;
-        pending_[i] = static_cast<int16_t>(std::clamp(mixed, -32768, 32767));
-    }
-}
-
-void EngineSession::AppendSilence(size_t count) { Append(nullptr, count); }
-
-void EngineSession::RunStep(const Step &step) {
-    switch (step.kind) {
-    case Step::Kind::Speak: break;
-    case Step::Kind::Pause: AppendSilence(static_cast<size_t>(step.pauseMs) * 16); break;
-    case Step::Kind::Audio: {
-        uint32_t length = 0;
-        if (ADLIB_GetAudioItemLength(step.item, &length) != ADLIB_OK) break;
-        std::vector<int16_t> samples(length);
-        uint32_t got = 0;
-        ADLIB_ReadAudioItem(step.item, 0, samples.data(), length, &got);
-        Append(samples.data(), got);
-        break;
-    }
-    case Step::Kind::Mark: records_.push_back({1, step.markPos, pendingBase_ + pending_.size()}); break;
-    case Step::Kind::BackStart: StartBackground(step.item, step.volume, step.repeat); break;
-    case Step::Kind::BackStop: back_.item = 0; break;
-    }
-}
-
-// Where the block that starts at `first` ends at the latest: at limit
-// samples, at the next clause end or at the next mark.
-size_t EngineSession::BlockEnd(uint64_t first, size_t limit) const {
-    uint64_t end = first + limit;
-    for (const auto &c : clauseEnds_)
-        if (c.first > first) {
-            end = std::min(end, c.first);
-            break;
-        }
-    for (const Record &r : records_)
-        if (r.type == 1 && r.sample > first) end = std::min(end, r.sample);
-    return static_cast<size_t>(end - first);
 }
 
 int32_t EngineSession::GetData(void *buf, uint32_t *len, uint32_t reserve, uint32_t *textPos, InsertInfo *info,
                                int32_t *nInfo) {
-    const uint32_t size = *len;
-    const bool takesRecords = info && nInfo && *nInfo > 0;
-    const int32_t capacity = takesRecords ? *nInfo : 0;
-    *len = 0;
-    if (nInfo) *nInfo = 0;
-    // Room for not even one sample: no block could ever be made.
-    const size_t room = size > reserve ? (size - reserve) / 2 : 0;
-    if (room == 0) return ERR_INVALIDPARAM;
-    const size_t limit = handedOut_ ? room : std::min(room, kFirstBlock);
-    // Wait until the block is determined: it ends at the limit, the next
-    // clause end or the next mark, and every one of those before a sample
-    // is known once a later sample is here; or the segment is over.
-    size_t n = 0;
-    for (;;) {
-        {
-            std::lock_guard<std::mutex> g(lock_);
-            if (failed_) return ERR_ENGINE;
-        }
-        TakeEvents(0);
-        // The library drops the records of an empty block: at the end they
-        // ride on a moment of silence.
-        if (done_ && pending_.size() == pendingRead_ && !records_.empty()) AppendSilence(16);
-        const size_t avail = pending_.size() - pendingRead_;
-        n = BlockEnd(pendingBase_ + pendingRead_, limit);
-        if (done_ || avail > n) {
-            n = std::min(n, avail);
-            break;
-        }
-        const size_t missing = n + 1 - avail;
-        TakeEvents(static_cast<size_t>(static_cast<uint64_t>(missing) * Resampler::kInRate / Resampler::kOutRate) + 1);
-    }
-    const size_t avail = pending_.size() - pendingRead_;
-    if (avail == 0) {
-        *textPos = segment_.dwTextLen;
-        return ERR_NONE;
-    }
-    const uint64_t first = pendingBase_ + pendingRead_;
-    const bool last = done_ && n == avail;
-    // Records inside the block; one right after its last sample only when
-    // nothing follows.
-    int32_t count = 0;
-    while (takesRecords && count < static_cast<int32_t>(records_.size())) {
-        const Record &r = records_[static_cast<size_t>(count)];
-        const bool inside = r.sample < first + n || (last && r.sample <= first + n);
-        if (!inside) break;
-        if (count == capacity) {
-            // No room for this record: the block ends where it stands.
-            n = static_cast<size_t>(std::max<uint64_t>(r.sample, first) - first);
-            if (n == 0) n = 1;
-            break;
-        }
-        ++count;
-    }
-    for (int32_t i = 0; i < count; ++i) {
-        const Record &r = records_.front();
-        info[i].nInfoType = r.type;
-        info[i].dwInfoValue = r.value;
-        info[i].dwInfoOffset = static_cast<uint32_t>((std::max(r.sample, first) - first) * 2);
-        records_.pop_front();
-    }
-    if (nInfo) *nInfo = count;
-    // A caller that takes no records loses those of the audio it takes.
-    while (!takesRecords && !records_.empty() && (records_.front().sample < first + n || last)) records_.pop_front();
-    // The text position is that of the last clause whose audio this block
-    // completes.
-    while (!clauseEnds_.empty() && clauseEnds_.front().first <= first + n) {
-        textPos_ = clauseEnds_.front().second;
-        clauseEnds_.pop_front();
-    }
-    // The block that ends the segment carries its whole length.
-    if (last && records_.empty()) textPos_ = segment_.dwTextLen;
-    *textPos = textPos_;
-    memcpy(static_cast<char *>(buf) + reserve, pending_.data() + pendingRead_, n * 2);
-    pendingRead_ += n;
-    handedOut_ = true;
-    *len = static_cast<uint32_t>(n * 2);
-    if (pendingRead_ == pending_.size()) {
-        pendingBase_ += pending_.size();
-        pending_.clear();
-        pendingRead_ = 0;
-    }
-    return ERR_MORETEXT;
+    return blocks_.NextBlock(*this, buf, len, reserve, textPos, info, nInfo);
 }
 
 }  // namespace vela_espeak

@@ -2,15 +2,8 @@
 // The session is attached to one espeak-ng instance, whose thread carries
 // the plan on one clause per turn and hands the clause's words and audio
 // over as the worker reports them. The caller's thread, in GetData,
-// resamples them to 16 kHz, mixes in background audio, places the records
-// and hands out blocks.
-//
-// Blocks are a function of the audio alone: a block is full (the caller's
-// room; the session's first block at most kFirstBlock samples, so that it
-// leaves early) unless a clause or a mark ends inside it, in which case it
-// ends there, or the segment ends; a record that stands right at a block's
-// end belongs to the next block unless the segment ends there. So the same
-// engine output gives the same blocks whatever the threads' timing.
+// resamples them to 16 kHz and gives them to the block assembler, which
+// mixes in background audio, places the records and cuts the blocks.
 //
 // Read-ahead: a new clause is started while less than kAheadSamples of
 // audio wait untaken, or while at most one whole clause does: the worker
@@ -27,16 +20,20 @@
 #include <string>
 #include <vector>
 
+#include "block_assembler.h"
 #include "instance.h"
 #include "reading_plan.h"
 #include "resampler.h"
 
 namespace vela_espeak {
 
-class EngineSession : private TurnTaker {
+using vela_engine_common::BlockAssembler;
+using vela_engine_common::ReadingPlan;
+using vela_engine_common::Step;
+
+class EngineSession : private TurnTaker, private vela_engine_common::EventSource {
 public:
     static constexpr size_t kAheadSamples = Resampler::kInRate / 4;
-    static constexpr size_t kFirstBlock = 1024;  // 64 ms
 
     EngineSession(TextSegment &segment, std::string voice);
     ~EngineSession() override;
@@ -59,20 +56,6 @@ private:
         uint32_t sample = 0;           // Word: native-rate sample from the clause start
         std::vector<int16_t> samples;  // Audio, at the native rate
     };
-    struct Record {
-        uint32_t type;
-        uint32_t value;
-        uint64_t sample;  // absolute sample of the session's output
-    };
-    struct Background {
-        int32_t item = 0;
-        uint32_t length = 0;
-        uint32_t pos = 0;
-        int32_t volume = 0;
-        bool repeat = false;
-        std::vector<int16_t> chunk;  // samples read ahead from the item
-        uint32_t chunkStart = 0;
-    };
 
     // Instance side (its thread, on the session's turns).
     bool NextClause(Clause *out) override;
@@ -84,16 +67,10 @@ private:
     bool ConsumerCanGoOn() const;  // with lock_ held
 
     // Consumer side (the caller of GetData).
-    void TakeEvents(size_t want);
+    bool TakeEvents(size_t missing) override;
+    void TakeNative(size_t want);
     void Handle(Event &e);
-    void RunStep(const Step &step);
-    void Append(const int16_t *samples, size_t count);
-    void AppendSilence(size_t count);
-    void StartBackground(int32_t item, int32_t volume, bool repeat);
-    int16_t NextBackgroundSample();
-    size_t BlockEnd(uint64_t first, size_t limit) const;
 
-    TextSegment &segment_;
     const std::string voice_;
     const std::string latinVoice_;  // reads Latin runs; empty: voice_ reads everything
     ReadingPlan plan_;              // instance side only
@@ -113,20 +90,9 @@ private:
     bool cancel_ = false;  // the session is being stopped: audio is dropped
 
     // Consumer state.
-    bool done_ = false;
-    bool handedOut_ = false;        // a block has left
-    std::vector<int16_t> pending_;  // output not yet handed out
-    size_t pendingRead_ = 0;
-    uint64_t pendingBase_ = 0;  // absolute sample of pending_[0]
-    std::deque<Record> records_;
-    uint64_t clauseStart_ = 0;  // absolute output sample where the clause began
-    Step clause_;               // the clause being received
-    bool anyWord_ = false;
+    BlockAssembler blocks_;
+    bool anyWord_ = false;  // of the clause being received
     uint32_t lastWord_ = 0;
-    uint32_t textPos_ = 0;
-    // Where each clause's audio ends and the text position reached there.
-    std::deque<std::pair<uint64_t, uint32_t>> clauseEnds_;
-    Background back_;
     Resampler resampler_;
     std::vector<int16_t> resampled_;
 };

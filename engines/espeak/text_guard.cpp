@@ -9,6 +9,10 @@
 namespace vela_espeak {
 namespace {
 
+using vela_engine_common::AppendUtf8;
+using vela_engine_common::DecodedChar;
+using vela_engine_common::DecodeText;
+
 struct CodeRange {
     char32_t first, last;
 };

@@ -3,8 +3,9 @@
 // which streams each clause's audio as it is made; sessions synthesise in
 // parallel, since Flite needs no lock once its voices are registered. The
 // caller's thread, in NextBlock, scales the volume, resamples voices that do
-// not speak at 16 kHz, mixes in background audio, places the records and
-// hands out blocks, so the first block leaves with Flite's first buffer.
+// not speak at 16 kHz and gives the audio to the block assembler, which
+// mixes in background audio, places the records and cuts the blocks; the
+// first block leaves once Flite's first buffers fill it.
 #pragma once
 
 #include <vela/tts_engine.h>
@@ -18,15 +19,17 @@
 #include <thread>
 #include <vector>
 
-#include "../espeak/reading_plan.h"
+#include "block_assembler.h"
 #include "flite_synth.h"
+#include "reading_plan.h"
 
 namespace vela_flite {
 
-using vela_espeak::ReadingPlan;
-using vela_espeak::Step;
+using vela_engine_common::BlockAssembler;
+using vela_engine_common::ReadingPlan;
+using vela_engine_common::Step;
 
-class EngineSession : private ClauseSink {
+class EngineSession : private ClauseSink, private vela_engine_common::EventSource {
 public:
     EngineSession(TextSegment &segment, cst_voice_struct *voice);
     ~EngineSession() override;
@@ -35,8 +38,8 @@ public:
 
     // Starts the producer; false when no thread can be started.
     bool Start();
-    // TTSENGINE_SessionGetData's work: ERR_MORETEXT with a block (possibly
-    // empty) or ERR_NONE at the end of the segment.
+    // TTSENGINE_SessionGetData's work: ERR_MORETEXT with a block or ERR_NONE
+    // at the end of the segment.
     int32_t NextBlock(void *buf, uint32_t *len, uint32_t reserve, uint32_t *textPos, InsertInfo *info, int32_t *nInfo);
 
 private:
@@ -50,20 +53,6 @@ private:
         std::vector<int16_t> samples;      // Audio, at `rate`
         int rate = 16000;                  // Words, Audio: the voice's rate
     };
-    struct Record {
-        uint32_t type;
-        uint32_t value;
-        uint64_t sample;  // absolute sample of the session's output
-    };
-    struct Background {
-        int32_t item = 0;
-        uint32_t length = 0;
-        uint32_t pos = 0;
-        int32_t volume = 0;
-        bool repeat = false;
-        std::vector<int16_t> chunk;  // samples read ahead from the item
-        uint32_t chunkStart = 0;
-    };
 
     // Producer side (its own thread).
     void Produce();
@@ -73,16 +62,10 @@ private:
     bool OnAudio(const int16_t *samples, size_t count, int rate) override;
 
     // Consumer side (the caller of NextBlock).
-    bool TakeEvents(size_t want);
+    bool TakeEvents(size_t missing) override;
     void Handle(Event &e);
-    void RunStep(const Step &step);
-    void Append(const int16_t *samples, size_t count);
-    void AppendSilence(size_t count) { Append(nullptr, count); }
     void Resample(std::vector<int16_t> &in, int rate, bool flush);
-    void StartBackground(int32_t item, int32_t volume, bool repeat);
-    int16_t NextBackgroundSample();
 
-    TextSegment &segment_;
     cst_voice_struct *const voice_;
     ReadingPlan plan_;                 // read by the producer only
     std::vector<uint32_t> clauseMap_;  // producer: per byte of the clause Flite reads, its text offset
@@ -99,18 +82,7 @@ private:
     std::thread producer_;
 
     // Consumer state.
-    bool done_ = false;
-    bool handedOut_ = false;        // a block has left
-    std::vector<int16_t> pending_;  // output not yet handed out
-    size_t pendingRead_ = 0;
-    uint64_t pendingBase_ = 0;  // absolute sample of pending_[0]
-    std::deque<Record> records_;
-    uint64_t clauseStart_ = 0;  // absolute output sample where the clause began
-    Step clause_;               // the clause being received
-    uint32_t textPos_ = 0;
-    // Where each clause's audio ends and the text position reached there.
-    std::deque<std::pair<uint64_t, uint32_t>> clauseEnds_;
-    Background back_;
+    BlockAssembler blocks_;
     soxr_t resampler_ = nullptr;
     int resamplerRate_ = 0;
     std::vector<int16_t> resampled_;

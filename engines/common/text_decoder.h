@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace vela_espeak {
+namespace vela_engine_common {
 
 struct DecodedChar {
     char32_t code;  // the character (U+FFFD for a byte sequence that is not one)
@@ -41,4 +41,4 @@ private:
 // Appends the UTF-8 form of c.
 void AppendUtf8(std::string &out, char32_t c);
 
-}  // namespace vela_espeak
+}  // namespace vela_engine_common

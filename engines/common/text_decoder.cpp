@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-namespace vela_espeak {
+namespace vela_engine_common {
 namespace {
 
 struct CodePageName {
@@ -109,4 +109,4 @@ std::vector<DecodedChar> DecodeText(const char *base, uint32_t begin, uint32_t l
     return out;
 }
 
-}  // namespace vela_espeak
+}  // namespace vela_engine_common

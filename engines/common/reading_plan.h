@@ -13,7 +13,7 @@
 
 #include "prosody.h"
 
-namespace vela_espeak {
+namespace vela_engine_common {
 
 struct Step {
     enum class Kind { Speak, Pause, Audio, Mark, BackStart, BackStop };
@@ -57,4 +57,4 @@ private:
     std::unique_ptr<Builder> builder_;
 };
 
-}  // namespace vela_espeak
+}  // namespace vela_engine_common

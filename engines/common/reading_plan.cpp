@@ -33,7 +33,7 @@
 
 #include "text_decoder.h"
 
-namespace vela_espeak {
+namespace vela_engine_common {
 namespace {
 
 // An offset that is none: dwArgPos of an item without a string argument,
@@ -473,4 +473,4 @@ ReadingPlan::~ReadingPlan() = default;
 
 bool ReadingPlan::Next(Step *out) { return builder_->Next(out); }
 
-}  // namespace vela_espeak
+}  // namespace vela_engine_common
