@@ -304,6 +304,45 @@ TEST_F(Flite, ManySessionsInParallelGiveWhatOneGives) {
     }
 }
 
+// Blocks are cut from the audio alone: the same text gives the same blocks
+// and records, alone or beside other sessions.
+TEST_F(Flite, BlocksAreTheSameWhateverTheThreadsTiming) {
+    const std::string doc =
+        "<speak version=\"1.0\" xml:lang=\"en-US\">First clause here. <mark name=\"m\"/>Then a second one, "
+        "and a third one! The end.</speak>";
+    VelaConfig c = Settings(kSlt, 65001, 2);
+    c.nVoiceBufSize = 16;  // KiB: blocks of half a second
+    const Speech one = Synthesise(doc, c);
+    ASSERT_EQ(one.result, ERR_NONE);
+    ASSERT_GT(one.blocks, 8u);
+    constexpr size_t kThreads = 4;
+    std::vector<Speech> got(kThreads);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] { got[t] = Synthesise(doc, c); });
+    for (std::thread &th : threads) th.join();
+    for (size_t t = 0; t < kThreads; ++t) {
+        SCOPED_TRACE(t);
+        ASSERT_EQ(got[t].result, ERR_NONE);
+        EXPECT_EQ(got[t].blocks, one.blocks);
+        ASSERT_EQ(got[t].records.size(), one.records.size());
+        for (size_t i = 0; i < one.records.size(); ++i) EXPECT_EQ(got[t].records[i].sample, one.records[i].sample);
+    }
+}
+
+// A clause longer than the audio the producer may run ahead, into the
+// largest buffers: every block still comes, up to the segment's end.
+TEST_F(Flite, ClauseLongerThanTheReadAheadFillsTheLargestBuffers) {
+    std::string text;
+    for (int i = 0; i < 16; ++i) text += "and the long road went on over the hills and far away ";
+    VelaConfig c = Settings(kSlt);
+    c.nVoiceBufSize = 8192;  // KiB: blocks of more than four minutes
+    const Speech s = Synthesise(text, c);
+    ASSERT_EQ(s.result, ERR_NONE);
+    EXPECT_GT(Seconds(s.samples), 35.0);
+    EXPECT_EQ(ValuesOfType(s, 0).size(), WordOffsets(text).size());
+}
+
 // A private voice directory with Flite's 8 kHz voice beside its 16 kHz form.
 class FliteRates : public ::testing::Test {
 protected:
