@@ -11,6 +11,8 @@
 
 namespace vela {
 
+struct VELASESSION;
+
 // Domain values are 0..31: a listing longer than this only repeats values.
 constexpr int32_t kMaxDomainValues = 32;
 
@@ -41,6 +43,25 @@ public:
     // text) this backend can speak with, a domain value (0..31) it knows.
     virtual bool VoiceKnown(const char *pszVoiceID) = 0;
     virtual bool DomainKnown(int32_t value) = 0;
+
+    // Sessions. Whether a start checks the caller's whole settings record
+    // itself (a server checks what it is sent).
+    virtual bool ChecksSettings() const = 0;
+    // Whether its sessions count for Vela_GetCounters and Vela_End, and an
+    // asynchronous one's stop waits for the players bound to it.
+    virtual bool CountsSessions() const = 0;
+    // Puts the block source into a new record (settings, buffers, mode and
+    // format aside): the text's segments, or the record's own copy of the
+    // text for the server. The start's code; on an error the record is
+    // dropped.
+    virtual int32_t OpenSession(VELASESSION &s, const char *content, const VelaConfig &inForce) = 0;
+    // One step of the session: the next block, a segment change (16 with
+    // length 0), the end (0), or an error.
+    virtual int32_t NextBlock(VELASESSION *s, int32_t nBufIndex, void **ppVoiceData, uint32_t *pdwLen,
+                              int32_t nReserveLen, InsertInfo **ppInsertInfo, int32_t *pnInsertInfo) = 0;
+    // Ends the block source when the session stops, before the record is
+    // freed: the result of the stop.
+    virtual int32_t CloseSession(VELASESSION &s) = 0;
 };
 
 // The two implementations (local_backend.cpp, remote_backend.cpp).

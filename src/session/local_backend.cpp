@@ -1,5 +1,6 @@
 // The local backend: the catalogue's tables, voice selection, the engines'
-// preloading and the local session counter.
+// preloading, the local session counter and sessions read by the segment
+// driver.
 #include <cstring>
 #include <memory>
 
@@ -7,8 +8,12 @@
 #include "base/guid.h"
 #include "catalogue/catalogue.h"
 #include "engine/engine.h"
+#include "log/log_message.h"
+#include "log/trace_lines.h"
 #include "runtime/runtime.h"
 #include "session/backend.h"
+#include "session/session.h"
+#include "text/segment.h"
 
 namespace vela {
 namespace {
@@ -123,6 +128,29 @@ public:
         return ParseGuidText(pszVoiceID, &g) && VoiceIndexByGuid(TheCatalogue(), g) >= 0;
     }
     bool DomainKnown(int32_t value) override { return DomainIndexByValue(TheCatalogue(), value) >= 0; }
+
+    bool ChecksSettings() const override { return true; }
+    bool CountsSessions() const override { return true; }
+    int32_t OpenSession(VELASESSION &s, const char *content, const VelaConfig &inForce) override {
+        const int32_t rcSeg = ConvertTextToSegment(content, &inForce, &s.pFirstSegment);
+        if (rcSeg != ERR_NONE) {
+            SessionFree(s);
+            LogMessage(kLogError, "SessionStart: Unable to ConvertTextToSegment.\n");
+            // The text goes to the log as the call trace writes caller text:
+            // at detail level, in the code page in force (UTF-16 big-endian
+            // never).
+            LogCallerText(content, inForce.nCodePage);
+            return rcSeg;
+        }
+        s.pCurSegment = s.pFirstSegment;
+        return ERR_NONE;
+    }
+    int32_t NextBlock(VELASESSION *s, int32_t nBufIndex, void **ppVoiceData, uint32_t *pdwLen, int32_t nReserveLen,
+                      InsertInfo **ppInsertInfo, int32_t *pnInsertInfo) override {
+        return DriverStep(s, nBufIndex, ppVoiceData, pdwLen, nReserveLen, ppInsertInfo, pnInsertInfo);
+    }
+    // The engine session and the voice go with the record (SessionFree).
+    int32_t CloseSession(VELASESSION &) override { return ERR_NONE; }
 };
 
 }  // namespace

@@ -1,13 +1,32 @@
-// The remote backend: each query forwarded to the synthesis server, and the
-// choice between the two backends.
+// The remote backend: each query and each session forwarded to the
+// synthesis server, and the choice between the two backends.
 #include <algorithm>
+#include <cstring>
+#include <new>
 
+#include "base/chars.h"
+#include "log/log_message.h"
+#include "remote/remote.h"
 #include "remote/remote_queries.h"
 #include "runtime/runtime.h"
 #include "session/backend.h"
+#include "session/session.h"
 
 namespace vela {
 namespace {
+
+// Remote sessions keep their own copy of the text: UTF-16 units plus a zero
+// unit for code pages 1200/1201, else bytes plus a zero byte.
+bool CopyText(VELASESSION &s, const char *content, int32_t codePage) {
+    const size_t bytes = TextByteLength(content, codePage);
+    const size_t terminator = IsWideCodePage(codePage) ? 2 : 1;
+    s.textCopyStore.reset(new (std::nothrow) char[bytes + terminator]);
+    if (!s.textCopyStore) return false;
+    memcpy(s.textCopyStore.get(), content, bytes);
+    memset(s.textCopyStore.get() + bytes, 0, terminator);
+    s.pszTextCopy = s.textCopyStore.get();
+    return true;
+}
 
 class RemoteBackend final : public Backend {
 public:
@@ -50,6 +69,27 @@ public:
         }
         return false;
     }
+
+    bool ChecksSettings() const override { return false; }
+    bool CountsSessions() const override { return false; }
+    int32_t OpenSession(VELASESSION &s, const char *content, const VelaConfig &inForce) override {
+        if (!CopyText(s, content, inForce.nCodePage)) return ERR_MEMORY;
+        s.SessionConfig = inForce;
+        s.remote.pCancel = &s.bWaitStop;  // a stop ends the waits for the server
+        return ERR_NONE;
+    }
+    int32_t NextBlock(VELASESSION *s, int32_t nBufIndex, void **ppVoiceData, uint32_t *pdwLen, int32_t,
+                      InsertInfo **ppInsertInfo, int32_t *pnInsertInfo) override {
+        LogMessage(kLogTrace, "Now g_bRemote = %d. Use Remote Engine.\n", 1);
+        *ppVoiceData = s->pVoiceBuf[nBufIndex];
+        *pdwLen = s->dwVoiceBufSize;
+        if (ppInsertInfo) *ppInsertInfo = s->pInsertInfoBuf[nBufIndex];
+        if (pnInsertInfo) *pnInsertInfo = s->nInsertInfoCap;
+        InsertInfo *info = (ppInsertInfo && pnInsertInfo) ? s->pInsertInfoBuf[nBufIndex] : nullptr;
+        return RemoteGetData(s->remote, s->pszTextCopy, s->SessionConfig, s->nFormat, &s->dwReadCur,
+                             s->pVoiceBuf[nBufIndex], pdwLen, info, pnInsertInfo);
+    }
+    int32_t CloseSession(VELASESSION &s) override { return RemoteSessionClose(s.remote); }
 };
 
 }  // namespace
