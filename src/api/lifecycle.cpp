@@ -13,9 +13,9 @@
 #include "log/log_message.h"
 #include "platform/module_path.h"
 #include "playback/play_calls.h"
-#include "remote/remote_queries.h"
 #include "runtime/runtime.h"
 #include "runtime/workers.h"
+#include "session/backend.h"
 
 namespace vela {
 namespace {
@@ -202,10 +202,7 @@ int32_t inner::End() {
 
 int32_t inner::GetCounters(uint32_t *pCounters) {
     if (!IsInitialised()) return ERR_NOTINIT;
-    if (IsRemote()) return RemoteGetCounters(pCounters);
-    if (!pCounters) return ERR_INVALIDPARAM;
-    *pCounters = static_cast<uint32_t>(SessionCounterValue());
-    return ERR_NONE;
+    return TheBackend().Counters(pCounters);
 }
 
 }  // namespace vela

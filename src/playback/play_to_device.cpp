@@ -12,13 +12,12 @@
 #include "platform/window.h"
 #include "playback/play_session.h"
 #include "runtime/workers.h"
+#include "session/block_pump.h"
 
 namespace vela {
 namespace {
 
 constexpr uint32_t kInsertInfoPeriodMs = 100;
-
-enum class Sent { kGoOn, kRefused, kStopped };
 
 // One notification: the window message and/or the callback. Nothing goes
 // out once a stop has been requested.
@@ -82,12 +81,125 @@ int32_t ProcessInsertInfo(int32_t b, PlayRecord &r) {
     return 0;
 }
 
+namespace {
+
+// The player's session by id: each pull takes its own hold.
+class PlayerBlocks : public BlockSource {
+public:
+    explicit PlayerBlocks(PlayRecord &r) : r_(r), sid_(r.session.load()) {}
+    void Next(int32_t index, PumpBlock &b) override {
+        // The pull overwrites this buffer pair's insert information.
+        ForgetInsertInfo(r_.buffers[index]);
+        b.rc = PlaySessionPull(sid_, index, &b.data, &b.len, &b.info, &b.count);
+        LogMessage(kLogDetail, "After SessionGetData index(%d) dwDataLen(%d) nInsertInfo(%d):%d \n", index,
+                   static_cast<int>(b.len), b.count, b.rc);
+    }
+    uint32_t ReadPosition() override { return PlaySessionReadBytes(sid_); }
+
+private:
+    PlayRecord &r_;
+    const uint32_t sid_;
+};
+
+// The device as the pump's sink: a block is queued as it arrives, the one
+// before it is waited for, and its insert information is reported at once
+// (the text position) and, with a window and a callback, again when the
+// device reaches each record (the record's value, by the timer).
+class DeviceSink : public BlockSink {
+public:
+    DeviceSink(PlayRecord &r, std::shared_ptr<WaveOut> dev, bool *sawQuit)
+        : r_(r), dev_(std::move(dev)), sawQuit_(sawQuit) {}
+    // The immediate report gets the text position reached.
+    InfoRule Info() const override { return InfoRule::kTextPosition; }
+    // The end of the text has no audio for the device to reach.
+    bool PassedAtEnd() const override { return false; }
+    Sent Notify(uint32_t code, uint32_t param) override { return vela::Notify(r_, code, param); }
+    void Refused(uint32_t code, uint32_t param, int32_t) override {
+        if (code == NOTIFY_SENTEND)
+            LogMessage(kLogError, "NOTIFY_SENDEND failed. dwLastBytes: %d\n", param);
+        else
+            LogMessage(kLogError, "NOTIFY_SENTBEGIN failed. dwBytes: %d\n", param);
+    }
+    int32_t Arrived(const PumpBlock &b) override {
+        index_ = b.index;
+        if (b.rc == ERR_MORETEXT) {
+            PlayBuffer &buf = r_.buffers[b.index];
+            buf.done.store(false);
+            buf.header = WaveHeader{static_cast<const uint8_t *>(b.data), b.len};
+            if (!dev_->Write(&buf.header)) {
+                LogMessage(kLogError, "Failed to play to device.\n");
+                // 16 would read as "more text": the device's failure is told.
+                return ERR_OPENDEVICE;
+            }
+            buf.queuedBytes = b.len;
+        }
+        if ((b.rc == ERR_MORETEXT || b.rc == ERR_NONE) && !first_) {
+            const int32_t other = 1 - b.index;
+            WaitForBuffer(r_, other, sawQuit_);
+            if (!Stopping()) {
+                ProcessInsertInfo(other, r_);
+                r_.playedBase += r_.buffers[other].queuedBytes;
+            }
+            // Audio the device took and then lost ends the playback as a
+            // refused write does.
+            if (!Stopping() && dev_->Failed()) {
+                LogMessage(kLogError, "Failed to play to device.\n");
+                return ERR_OPENDEVICE;
+            }
+        }
+        first_ = false;
+        return Stopping() ? ERR_ABORTED : kPumpGoOn;
+    }
+    int32_t Deliver(const PumpBlock &b) override {
+        if (b.count > 0 && r_.lpfnCallback.load() && r_.hwnd.load()) {
+            PlayBuffer &buf = r_.buffers[b.index];
+            buf.info = b.info;
+            buf.infoCount = b.count;
+            buf.infoNext = 0;
+            KillInsertInfoTimer(r_);
+            r_.watched = b.index;
+            r_.timer = r_.queue->SetTimer(kInsertInfoPeriodMs, InsertInfoTimer, &r_);
+        }
+        return kPumpGoOn;
+    }
+    bool Stopping() override { return vela::Stopping(r_); }
+    // The device is closed before the closing SENTEND.
+    int32_t Finish(int32_t rc, bool) override {
+        LogMessage(kLogDetail, "PlayToDevice Thread break\n");
+        ProcessInsertInfo(index_, r_);
+        LogMessage(kLogDetail, "PlayToDevice break ProcessInsertInfo\n");
+        KillInsertInfoTimer(r_);
+
+        // Reset cuts off what is still queued; after it the device touches
+        // no header any more.
+        dev_->Reset();
+        {
+            std::lock_guard<std::mutex> g(r_.deviceLock);
+            r_.device.reset();
+        }
+        dev_.reset();
+        for (PlayBuffer &buf : r_.buffers) {
+            buf.header = WaveHeader{};
+            ForgetInsertInfo(buf);
+        }
+        return rc;
+    }
+
+private:
+    PlayRecord &r_;
+    std::shared_ptr<WaveOut> dev_;
+    bool *sawQuit_;
+    int32_t index_ = 0;  // buffer pair of the last pull
+    bool first_ = true;
+};
+
+}  // namespace
+
 int32_t PlayToDevice(PlayRecord &r) {
     // Counted for Vela_End until the player is idle again: the end waits
     // for a loop inside its NOTIFY_END instead of refusing.
     Work work = Work::Begin();
     const uint32_t sid = r.session.load();
-    std::shared_ptr<WaveOut> dev = r.Device();
     bool sawQuit = false;
 
     Notify(r, NOTIFY_BEGIN, PlaySessionTextLength(sid));
@@ -98,110 +210,11 @@ int32_t PlayToDevice(PlayRecord &r) {
         ForgetInsertInfo(b);
     }
     r.playedBase = 0;
-    uint32_t lastRead = 0;
-    int32_t index = 0;
-    bool first = true;
-    int32_t rc = ERR_NONE;
 
-    for (;;) {
-        void *data = nullptr;
-        uint32_t len = 0;
-        InsertInfo *info = nullptr;
-        int32_t count = 0;
-        // The pull overwrites this buffer pair's insert information.
-        ForgetInsertInfo(r.buffers[index]);
-        rc = PlaySessionPull(sid, index, &data, &len, &info, &count);
-        LogMessage(kLogDetail, "After SessionGetData index(%d) dwDataLen(%d) nInsertInfo(%d):%d \n", index,
-                   static_cast<int>(len), count, rc);
-        if (rc == ERR_MORETEXT) {
-            PlayBuffer &b = r.buffers[index];
-            b.done.store(false);
-            b.header = WaveHeader{static_cast<const uint8_t *>(data), len};
-            if (!dev->Write(&b.header)) {
-                LogMessage(kLogError, "Failed to play to device.\n");
-                // 16 would read as "more text": the device's failure is told.
-                rc = ERR_OPENDEVICE;
-                break;
-            }
-            b.queuedBytes = len;
-        }
-        if ((rc == ERR_MORETEXT || rc == ERR_NONE) && !first) {
-            const int32_t other = 1 - index;
-            WaitForBuffer(r, other, &sawQuit);
-            if (!Stopping(r)) {
-                ProcessInsertInfo(other, r);
-                r.playedBase += r.buffers[other].queuedBytes;
-            }
-            // Audio the device took and then lost ends the playback as a
-            // refused write does.
-            if (!Stopping(r) && dev->Failed()) {
-                LogMessage(kLogError, "Failed to play to device.\n");
-                rc = ERR_OPENDEVICE;
-                break;
-            }
-        }
-        first = false;
-        if (Stopping(r)) {
-            rc = ERR_ABORTED;
-            break;
-        }
-        if (rc != ERR_MORETEXT) break;
+    PlayerBlocks source(r);
+    DeviceSink sink(r, r.Device(), &sawQuit);
+    const int32_t rc = PumpBlocks(source, sink);
 
-        const uint32_t read = PlaySessionReadBytes(sid);
-        if (read != lastRead) {
-            if (lastRead != 0) {
-                const Sent s = Notify(r, NOTIFY_SENTEND, lastRead);
-                if (s == Sent::kRefused) LogMessage(kLogError, "NOTIFY_SENDEND failed. dwLastBytes: %d\n", lastRead);
-                if (s != Sent::kGoOn) {
-                    rc = ERR_ABORTED;
-                    break;
-                }
-            }
-            const Sent s = Notify(r, NOTIFY_SENTBEGIN, read);
-            if (s == Sent::kRefused) LogMessage(kLogError, "NOTIFY_SENTBEGIN failed. dwBytes: %d\n", read);
-            if (s != Sent::kGoOn) {
-                rc = ERR_ABORTED;
-                break;
-            }
-            lastRead = read;
-        }
-        for (int32_t i = 0; i < count; ++i)
-            if (info[i].nInfoType == 0) Notify(r, NOTIFY_INFO0, read);
-        if (count > 0 && r.lpfnCallback.load() && r.hwnd.load()) {
-            PlayBuffer &b = r.buffers[index];
-            b.info = info;
-            b.infoCount = count;
-            b.infoNext = 0;
-            KillInsertInfoTimer(r);
-            r.watched = index;
-            r.timer = r.queue->SetTimer(kInsertInfoPeriodMs, InsertInfoTimer, &r);
-        }
-        if (Stopping(r)) {
-            rc = ERR_ABORTED;
-            break;
-        }
-        index = 1 - index;
-    }
-
-    LogMessage(kLogDetail, "PlayToDevice Thread break\n");
-    ProcessInsertInfo(index, r);
-    LogMessage(kLogDetail, "PlayToDevice break ProcessInsertInfo\n");
-    KillInsertInfoTimer(r);
-
-    // Reset cuts off what is still queued; after it the device touches no
-    // header any more.
-    dev->Reset();
-    {
-        std::lock_guard<std::mutex> g(r.deviceLock);
-        r.device.reset();
-    }
-    dev.reset();
-    for (PlayBuffer &b : r.buffers) {
-        b.header = WaveHeader{};
-        ForgetInsertInfo(b);
-    }
-
-    if (!Stopping(r) && rc == ERR_NONE) Notify(r, NOTIFY_SENTEND, lastRead);
     PlaySessionStop(sid);
     r.session.store(0);
     work.Ending();

@@ -1,7 +1,7 @@
 // The segment synthesis driver: one step of a session. Walks the segment
 // list, takes and releases voices as the voice changes, runs one engine
 // session per segment, converts each block in place and keeps the reading
-// position. Remote sessions go to the remote client instead.
+// position. Remote sessions go to the remote backend instead.
 #include <cstring>
 
 #include "audio/audio_format.h"
@@ -10,23 +10,10 @@
 #include "catalogue/catalogue.h"
 #include "engine/engine.h"
 #include "log/log_message.h"
-#include "remote/remote.h"
 #include "session/session.h"
 
 namespace vela {
 namespace {
-
-int32_t RemoteStep(VELASESSION *s, int32_t nBufIndex, void **ppVoiceData, uint32_t *pdwLen, InsertInfo **ppInsertInfo,
-                   int32_t *pnInsertInfo) {
-    LogMessage(kLogTrace, "Now g_bRemote = %d. Use Remote Engine.\n", 1);
-    *ppVoiceData = s->pVoiceBuf[nBufIndex];
-    *pdwLen = s->dwVoiceBufSize;
-    if (ppInsertInfo) *ppInsertInfo = s->pInsertInfoBuf[nBufIndex];
-    if (pnInsertInfo) *pnInsertInfo = s->nInsertInfoCap;
-    InsertInfo *info = (ppInsertInfo && pnInsertInfo) ? s->pInsertInfoBuf[nBufIndex] : nullptr;
-    return RemoteGetData(s->remote, s->pszTextCopy, s->SessionConfig, s->nFormat, &s->dwReadCur,
-                         s->pVoiceBuf[nBufIndex], pdwLen, info, pnInsertInfo);
-}
 
 // Closes the segment's engine session, lets go of the voice unless the next
 // segment reads with it too, carries the running settings and the read
@@ -61,8 +48,6 @@ int32_t FinishSegment(VELASESSION *s, TextSegment *seg, const EngineEntry &engin
 
 int32_t DriverStep(VELASESSION *s, int32_t nBufIndex, void **ppVoiceData, uint32_t *pdwLen, int32_t nReserveLen,
                    InsertInfo **ppInsertInfo, int32_t *pnInsertInfo) {
-    if (s->bRemoteSession) return RemoteStep(s, nBufIndex, ppVoiceData, pdwLen, ppInsertInfo, pnInsertInfo);
-
     LogMessage(kLogTrace, "Now g_bRemote = %d. Use Local Engine.\n", 0);
     TextSegment *seg = s->pCurSegment;
     if (!seg) {

@@ -16,6 +16,7 @@
 #include "base/file.h"
 #include "log/log_message.h"
 #include "runtime/workers.h"
+#include "session/block_pump.h"
 #include "session/session.h"
 
 namespace vela {
@@ -49,76 +50,66 @@ struct FileJob {
     Work work = Work::Begin();
 };
 
+// The file as the pump's sink: each block is written before its reports,
+// the header goes in front at the end.
+class FileSink : public BlockSink {
+public:
+    FileSink(FileJob &job, const VELASESSION &s, uint32_t headerBytes)
+        : job_(job), s_(s), headerBytes_(headerBytes),
+          // The header's sizes are 32 bits: the data may not grow past them.
+          maxData_(std::numeric_limits<uint32_t>::max() - headerBytes) {}
+    // A file's listener gets the text position reached.
+    InfoRule Info() const override { return InfoRule::kTextPosition; }
+    Sent Notify(uint32_t code, uint32_t param) override {
+        if (!job_.lpfnCallback) return Sent::kGoOn;
+        return job_.lpfnCallback(code, param, job_.dwUserData) ? Sent::kGoOn : Sent::kRefused;
+    }
+    int32_t Keep(const PumpBlock &b) override {
+        if ((headerBytes_ != 0 && b.len > maxData_ - total_) || !WriteAll(job_.file.get(), b.data, b.len))
+            return ERR_WRITEFILE;
+        // Counted as soon as it is in the file, so that the header describes
+        // every data byte even when the callback ends the loop after it.
+        total_ += b.len;
+        return kPumpGoOn;
+    }
+    // Only a caller who guessed the session's id can stop it; the stop
+    // waits for this loop, which ends as if the callback had ended it, and
+    // the file keeps what was written.
+    bool Stopping() override { return s_.bWaitStop.load() != 0; }
+    // No header for a failed synthesis or write.
+    int32_t Finish(int32_t rc, bool synthesisFailed) override {
+        if (synthesisFailed || rc == ERR_WRITEFILE || headerBytes_ == 0) return rc;
+        int32_t bits = 0, rate = 0;
+        FormatBitsAndRate(s_.nFormat, &bits, &rate);
+        uint8_t header[kMaxWaveHeaderBytes] = {};
+        BuildWaveHeader(s_.nFormat, job_.nFileFormat, static_cast<uint32_t>(bits), static_cast<uint32_t>(rate),
+                        total_, header);
+        return WriteAll(job_.file.get(), header, headerBytes_, 0) ? rc : ERR_WRITEFILE;
+    }
+
+private:
+    FileJob &job_;
+    const VELASESSION &s_;
+    const uint32_t headerBytes_;
+    const uint32_t maxData_;
+    uint32_t total_ = 0;
+};
+
 // The block loop and the header, on the held session: the result for
 // NOTIFY_END.
 int32_t WriteBlocks(FileJob &job) {
     const SessionRef s = SessionAcquire(job.dwSessionID);
     if (!s) return ERR_INVALIDSESSION;  // stopped by a caller who guessed its id
-    const VelaNotifyProc cb = job.lpfnCallback;
-    const int fd = job.file.get();
-    int32_t bits = 0, rate = 0;
-    FormatBitsAndRate(s->nFormat, &bits, &rate);
-    if (cb) cb(NOTIFY_BEGIN, SessionTextLength(*s), job.dwUserData);
+    if (job.lpfnCallback) job.lpfnCallback(NOTIFY_BEGIN, SessionTextLength(*s), job.dwUserData);
 
+    // Room for the header, written when the data size is known.
     const uint32_t headerBytes = WaveHeaderBytes(s->nFormat, job.nFileFormat);
-    uint8_t header[kMaxWaveHeaderBytes] = {};
-    if (headerBytes != 0 && !WriteAll(fd, header, headerBytes)) return ERR_WRITEFILE;
+    const uint8_t room[kMaxWaveHeaderBytes] = {};
+    if (headerBytes != 0 && !WriteAll(job.file.get(), room, headerBytes)) return ERR_WRITEFILE;
 
-    // The header's sizes are 32 bits: the data may not grow past them.
-    const uint32_t maxData = std::numeric_limits<uint32_t>::max() - headerBytes;
-    int32_t rc = ERR_NONE;
-    uint32_t total = 0;
-    uint32_t last = 0;
-    for (;;) {
-        void *data = nullptr;
-        uint32_t len = 0;
-        InsertInfo *info = nullptr;
-        int32_t count = 0;
-        const int32_t block = SessionGetData(s.get(), 0, &data, &len, 0, &info, &count);
-        const uint32_t pos = SessionReadPosition(*s);
-        if (pos != last && last != 0 && cb && !cb(NOTIFY_SENTEND, last, job.dwUserData)) {
-            rc = ERR_ABORTED;
-            break;
-        }
-        if (block == ERR_NONE) break;
-        if (block != ERR_MORETEXT) {
-            // A stop also ends a remote session's wait for its server: the
-            // file keeps what was written, as when a callback ends the loop.
-            if (s->bWaitStop.load() != 0) {
-                rc = ERR_ABORTED;
-                break;
-            }
-            return block;  // no header for a failed synthesis
-        }
-        if ((headerBytes != 0 && len > maxData - total) || !WriteAll(fd, data, len)) return ERR_WRITEFILE;
-        // Counted as soon as it is in the file, so that the header describes
-        // every data byte even when the callback ends the loop below.
-        total += len;
-        if (pos != last) {
-            last = pos;
-            if (cb && !cb(NOTIFY_SENTBEGIN, pos, job.dwUserData)) {
-                rc = ERR_ABORTED;
-                break;
-            }
-        }
-        if (cb) {
-            for (int32_t i = 0; i < count; ++i)
-                if (info[i].nInfoType == 0) cb(NOTIFY_INFO0, pos, job.dwUserData);
-        }
-        // Only a caller who guessed the session's id can stop it; the stop
-        // waits for this loop, which ends as if the callback had ended it.
-        if (s->bWaitStop.load() != 0) {
-            rc = ERR_ABORTED;
-            break;
-        }
-    }
-    if (headerBytes != 0) {
-        BuildWaveHeader(s->nFormat, job.nFileFormat, static_cast<uint32_t>(bits), static_cast<uint32_t>(rate), total,
-                        header);
-        if (!WriteAll(fd, header, headerBytes, 0)) return ERR_WRITEFILE;
-    }
-    if (rc == ERR_NONE && cb) cb(NOTIFY_SENTEND, last, job.dwUserData);
-    return rc;
+    HeldSessionBlocks source(*s, true);
+    FileSink sink(job, *s, headerBytes);
+    return PumpBlocks(source, sink);
 }
 
 // The whole writer: blocks and header, then the session stopped, the file

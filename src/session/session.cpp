@@ -10,9 +10,9 @@
 #include "engine/engine.h"
 #include "log/log_message.h"
 #include "log/trace_lines.h"
-#include "remote/remote.h"
 #include "runtime/runtime.h"
 #include "runtime/workers.h"
+#include "session/backend.h"
 #include "session/bound_playback.h"
 #include "session/session_table.h"
 #include "session/settings_rules.h"
@@ -67,19 +67,6 @@ SessionPtr NewSessionRecord(const VelaConfig &inForce) {
     return s;
 }
 
-// Remote sessions keep their own copy of the text: UTF-16 units plus a zero
-// unit for code pages 1200/1201, else bytes plus a zero byte.
-bool CopyText(VELASESSION &s, const char *content, int32_t codePage) {
-    const size_t bytes = TextByteLength(content, codePage);
-    const size_t terminator = IsWideCodePage(codePage) ? 2 : 1;
-    s.textCopyStore.reset(new (std::nothrow) char[bytes + terminator]);
-    if (!s.textCopyStore) return false;
-    memcpy(s.textCopyStore.get(), content, bytes);
-    memset(s.textCopyStore.get() + bytes, 0, terminator);
-    s.pszTextCopy = s.textCopyStore.get();
-    return true;
-}
-
 // Blocks until no call holds the session any more.
 void WaitForCalls(VELASESSION &s) {
     std::unique_lock<std::mutex> g(s.use.lock);
@@ -113,8 +100,8 @@ int32_t SessionStart(const char *pcszText, uint32_t *pdwSessionID, int32_t nForm
     *pdwSessionID = 0;
     if (!IsInitialised()) return ERR_NOTINIT;
     if (nFormat < 0 || nFormat >= FORMAT_COUNT) return ERR_INVALIDPARAM;
-    const bool remote = IsRemote();
-    if (!remote && pConfig && !CheckWholeConfig(inForce)) return ERR_INVALIDPARAM;
+    Backend &backend = TheBackend();
+    if (backend.ChecksSettings() && pConfig && !CheckWholeConfig(inForce)) return ERR_INVALIDPARAM;
     const uint32_t mode = dwFlag & PLAYMODE_MASK;
     if (mode != PLAYMODE_PULL && mode != PLAYMODE_ASYNC && mode != PLAYMODE_SYNC) return ERR_INVALIDPARAM;
     const uint32_t kind = dwFlag & PLAYCONTENT_MASK;
@@ -130,33 +117,11 @@ int32_t SessionStart(const char *pcszText, uint32_t *pdwSessionID, int32_t nForm
         return rcContent;
     }
 
-    if (remote) {
-        SessionPtr s = NewSessionRecord(inForce);
-        if (!s || !CopyText(*s, content.get(), inForce.nCodePage)) return ERR_MEMORY;
-        s->SessionConfig = inForce;
-        s->bRemoteSession = true;
-        s->remote.pCancel = &s->bWaitStop;  // a stop ends the waits for the server
-        s->dwPlayMode = mode;
-        s->nFormat = nFormat;
-        const uint32_t id = SessionTableAdd(s);
-        if (id == 0) return ERR_MEMORY;
-        FormatBitsAndRate(nFormat, pnBitsPerSample, pnSamplesPerSec);
-        *pdwSessionID = id;
-        return ERR_NONE;
-    }
-
     SessionPtr s = NewSessionRecord(inForce);
     if (!s) return ERR_MEMORY;
-    const int32_t rcSeg = ConvertTextToSegment(content.get(), &inForce, &s->pFirstSegment);
-    if (rcSeg != ERR_NONE) {
-        SessionFree(*s);
-        LogMessage(kLogError, "SessionStart: Unable to ConvertTextToSegment.\n");
-        // The text goes to the log as the call trace writes caller text: at
-        // detail level, in the code page in force (UTF-16 big-endian never).
-        LogCallerText(content.get(), inForce.nCodePage);
-        return rcSeg;
-    }
-    s->pCurSegment = s->pFirstSegment;
+    s->backend = &backend;
+    const int32_t rcOpen = backend.OpenSession(*s, content.get(), inForce);
+    if (rcOpen != ERR_NONE) return rcOpen;
     s->dwPlayMode = mode;
     s->nFormat = nFormat;
     const uint32_t id = SessionTableAdd(s);
@@ -166,7 +131,7 @@ int32_t SessionStart(const char *pcszText, uint32_t *pdwSessionID, int32_t nForm
     }
     FormatBitsAndRate(nFormat, pnBitsPerSample, pnSamplesPerSec);
     *pdwSessionID = id;
-    SessionCounterAdd(1);
+    if (backend.CountsSessions()) SessionCounterAdd(1);
     return ERR_NONE;
 }
 
@@ -189,7 +154,8 @@ int32_t SessionGetData(VELASESSION *s, int32_t nBufIndex, void **ppVoiceData, ui
 int32_t GetDataComm(VELASESSION *s, int32_t nBufIndex, void **ppVoiceData, uint32_t *pdwLen, int32_t nReserveLen,
                     InsertInfo **ppInsertInfo, int32_t *pnInsertInfo) {
     for (;;) {
-        const int32_t rc = DriverStep(s, nBufIndex, ppVoiceData, pdwLen, nReserveLen, ppInsertInfo, pnInsertInfo);
+        const int32_t rc =
+            s->backend->NextBlock(s, nBufIndex, ppVoiceData, pdwLen, nReserveLen, ppInsertInfo, pnInsertInfo);
         s->readPosition.store(s->dwReadBase + s->dwReadCur);
         if (rc != ERR_MORETEXT || *pdwLen != 0) return rc;
     }
@@ -204,18 +170,15 @@ int32_t SessionStop(uint32_t dwSessionID) {
     // joined after the calls have left, so that an Exec still starting it
     // has stored it.
     // Players bound to an asynchronous session end their playback first.
-    if (!s->bRemoteSession && s->dwPlayMode == PLAYMODE_ASYNC) WaitForBoundPlayback(dwSessionID);
+    Backend &backend = *s->backend;
+    if (backend.CountsSessions() && s->dwPlayMode == PLAYMODE_ASYNC) WaitForBoundPlayback(dwSessionID);
     WaitForCalls(*s);
     WorkJoin(s->synthWork);
     s->synthWork = 0;
-    if (s->bRemoteSession) {
-        const int32_t rc = RemoteSessionClose(s->remote);
-        SessionFree(*s);
-        return rc;
-    }
+    const int32_t rc = backend.CloseSession(*s);
     SessionFree(*s);
-    SessionCounterAdd(-1);
-    return ERR_NONE;
+    if (backend.CountsSessions()) SessionCounterAdd(-1);
+    return rc;
 }
 
 int32_t SessionGetReadBytes(uint32_t dwSessionID, uint32_t *pdwBytes) {

@@ -37,6 +37,8 @@
 
 namespace vela {
 
+class Backend;
+
 // "VELA" in memory order.
 constexpr uint32_t kSessionMagic = 0x414C4556u;
 
@@ -80,7 +82,7 @@ struct VELASESSION {
 
     // Not part of the shared record layout.
     uint32_t dwSessionID = 0;                       // own id in the session table
-    bool bRemoteSession = false;                    // created in remote mode
+    Backend *backend = nullptr;                     // the backend that opened it; set before the table has it
     std::unique_ptr<uint8_t[]> voiceStore;          // 2 x dwVoiceBufSize bytes
     std::unique_ptr<InsertInfo[]> insertInfoStore;  // 2 x nInsertInfoCap records
     std::unique_ptr<char[]> textCopyStore;
@@ -151,7 +153,7 @@ int32_t SessionGetData(VELASESSION *s, int32_t nBufIndex, void **ppVoiceData, ui
 int32_t GetDataComm(VELASESSION *s, int32_t nBufIndex, void **ppVoiceData, uint32_t *pdwLen, int32_t nReserveLen,
                     InsertInfo **ppInsertInfo, int32_t *pnInsertInfo);
 
-// One driver step (driver.cpp): the next block, a segment change (16 with
+// One step of the local segment driver (driver.cpp): the next block, a segment change (16 with
 // length 0), the end (0), or an error.
 int32_t DriverStep(VELASESSION *s, int32_t nBufIndex, void **ppVoiceData, uint32_t *pdwLen, int32_t nReserveLen,
                    InsertInfo **ppInsertInfo, int32_t *pnInsertInfo);

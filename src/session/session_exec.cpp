@@ -4,6 +4,7 @@
 #include "session/session_exec.h"
 
 #include "log/log_message.h"
+#include "session/block_pump.h"
 
 namespace vela {
 namespace {
@@ -12,62 +13,47 @@ int32_t Notify(VELASESSION &s, uint32_t code, uint32_t param) {
     return s.lpfnDataCallback(s.dwSessionID, code, param, nullptr, 0, nullptr, 0, s.dwUserData);
 }
 
+// The data callback as the pump's sink: every block goes to it with
+// NOTIFY_DATA after its reports.
+class CallbackSink : public BlockSink {
+public:
+    explicit CallbackSink(VELASESSION &s) : s_(s) {}
+    // A callback gets each record's own value.
+    InfoRule Info() const override { return InfoRule::kRecordValue; }
+    Sent Notify(uint32_t code, uint32_t param) override {
+        return vela::Notify(s_, code, param) ? Sent::kGoOn : Sent::kRefused;
+    }
+    void Refused(uint32_t code, uint32_t param, int32_t blockRc) override {
+        if (code == NOTIFY_SENTEND)
+            LogMessage(kLogDetail, "SessionSynth: NOTIFY_SENTEND failed. GetDataComm return: %d.\n", blockRc);
+        else
+            LogMessage(kLogDetail, "SessionSynth: NOTIFY_SENTBEGIN failed. dwBytes: %d.\n",
+                       static_cast<int32_t>(param));
+    }
+    int32_t Deliver(const PumpBlock &b) override {
+        if (s_.lpfnDataCallback(s_.dwSessionID, NOTIFY_DATA, 0, b.data, b.len, b.info, b.count, s_.dwUserData))
+            return kPumpGoOn;
+        LogMessage(kLogDetail, "SessionSynth: NOTIFY_DATA failed. dwDataLen: %d.\n", static_cast<int32_t>(b.len));
+        return ERR_ABORTED;
+    }
+    // A synchronous loop running on another thread than the stop ends too.
+    bool Stopping() override { return s_.bWaitStop.load() != 0; }
+    void Canceled() override {
+        LogMessage(kLogDetail, "SessionSynth: thread canceled. bWaitStop: %d.\n", s_.bWaitStop.load());
+    }
+
+private:
+    VELASESSION &s_;
+};
+
 }  // namespace
 
 int32_t SessionSynth(VELASESSION &s, Work &work) {
     s.bBusy.store(1);
     Notify(s, NOTIFY_BEGIN, SessionTextLength(s));
-    int32_t index = 0;
-    uint32_t last = 0;
-    int32_t rc = ERR_NONE;
-    for (;;) {
-        void *data = nullptr;
-        uint32_t len = 0;
-        InsertInfo *info = nullptr;
-        int32_t count = 0;
-        const int32_t block = GetDataComm(&s, index, &data, &len, 0, &info, &count);
-        const uint32_t pos = SessionReadPosition(s);
-        if (pos != last && last != 0 && !Notify(s, NOTIFY_SENTEND, last)) {
-            LogMessage(kLogDetail, "SessionSynth: NOTIFY_SENTEND failed. GetDataComm return: %d.\n", block);
-            rc = ERR_ABORTED;
-            break;
-        }
-        if (block != ERR_MORETEXT) {
-            if (block == ERR_NONE) Notify(s, NOTIFY_SENTEND, last);
-            // A stop that waits for this loop also ends a remote session's
-            // wait for its server: then the stop, not the server, ended it.
-            rc = block != ERR_NONE && s.bWaitStop.load() != 0 ? ERR_ABORTED : block;
-            break;
-        }
-        for (int32_t i = 0; i < count; ++i) {
-            if (info[i].nInfoType == 0) Notify(s, NOTIFY_INFO0, info[i].dwInfoValue);
-            if (info[i].nInfoType == 1) Notify(s, NOTIFY_INFO1, info[i].dwInfoValue);
-        }
-        if (pos != last) {
-            if (!Notify(s, NOTIFY_SENTBEGIN, pos)) {
-                LogMessage(kLogDetail, "SessionSynth: NOTIFY_SENTBEGIN failed. dwBytes: %d.\n",
-                           static_cast<int32_t>(pos));
-                rc = ERR_ABORTED;
-                break;
-            }
-            last = pos;
-        }
-        if (!s.lpfnDataCallback(s.dwSessionID, NOTIFY_DATA, 0, data, len, info, count, s.dwUserData)) {
-            LogMessage(kLogDetail, "SessionSynth: NOTIFY_DATA failed. dwDataLen: %d.\n", static_cast<int32_t>(len));
-            rc = ERR_ABORTED;
-            break;
-        }
-        index = 1 - index;
-        // Set only by a stop that waits for this loop; a synchronous loop
-        // running on another thread than the stop ends here too, so that
-        // the stop does not wait for the rest of the text.
-        const int32_t waitStop = s.bWaitStop.load();
-        if (waitStop != 0) {
-            LogMessage(kLogDetail, "SessionSynth: thread canceled. bWaitStop: %d.\n", waitStop);
-            rc = ERR_ABORTED;
-            break;
-        }
-    }
+    HeldSessionBlocks source(s, false);
+    CallbackSink sink(s);
+    const int32_t rc = PumpBlocks(source, sink);
     work.Ending();
     Notify(s, NOTIFY_END, static_cast<uint32_t>(rc));
     s.bBusy.store(0);

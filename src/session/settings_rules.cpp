@@ -2,41 +2,27 @@
 // record's voice ID and domain value, for the settings rules.
 #include "session/settings_rules.h"
 
-#include <algorithm>
-
 #include "base/guid.h"
-#include "catalogue/catalogue.h"
 #include "platform/probe.h"
-#include "remote/remote_queries.h"
 #include "runtime/runtime.h"
+#include "session/backend.h"
 
 namespace vela {
 namespace {
 
-// True when the text is a GUID and (local mode) a catalogue voice has it or
-// (remote mode) the server supports it.
+// True when the text is a GUID and the backend can speak with it: a
+// catalogue voice has it, or the server supports it.
 bool IsVoiceIdSupported(const char *voiceId) {
     VelaGuid g;
     if (!ParseGuidText(voiceId, &g) || !IsInitialised()) return false;
-    if (IsRemote()) return RemoteIsVoiceSupported(voiceId) == 1;
-    return VoiceIndexByGuid(TheCatalogue(), g) >= 0;
+    return TheBackend().VoiceKnown(voiceId);
 }
 
-// Domain values are 0..31: a listing longer than this only repeats values.
-constexpr int32_t kMaxDomainValues = 32;
-
-// True when value <= 31 and a domain has it: one of the catalogue's, or in
-// remote mode one the server lists. The server's count is bounded before it
-// is used: each listed domain costs a connection of its own.
+// True when value <= 31 and a domain has it: one of the catalogue's, or one
+// the server lists.
 bool IsDomainValueKnown(int32_t value) {
     if (value < 0 || value >= kMaxDomainValues) return false;
-    if (!IsRemote()) return IsInitialised() && DomainIndexByValue(TheCatalogue(), value) >= 0;
-    const int32_t count = std::min(IsInitialised() ? RemoteGetDomainCount() : 0, kMaxDomainValues);
-    for (int32_t i = 0; i < count; ++i) {
-        VelaDomainAttribute attr;
-        if (RemoteGetDomainAttribute(i, &attr) == ERR_NONE && attr.nValue == value) return true;
-    }
-    return false;
+    return IsInitialised() && TheBackend().DomainKnown(value);
 }
 
 }  // namespace
