@@ -19,8 +19,9 @@ namespace vela_espeak {
 // characters) for the espeak-ng voice (a name such as "cmn-latn-pinyin+f3"):
 // every character unsafe for it becomes a space, and a space is put between
 // letters of different scripts (it takes the offset of the letter after it).
-// Returns how many characters were replaced. A voice not in the guard's
-// tables gets the widest table. When charPos does not hold one offset per
+// Returns how many characters were replaced. A voice of a language the
+// guard has no entry for is guarded against every character unsafe for any
+// voice. When charPos does not hold one offset per
 // character, offsets are left alone.
 size_t GuardClause(const std::string &voice, std::string *text, std::vector<uint32_t> *charPos);
 
