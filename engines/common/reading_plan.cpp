@@ -66,6 +66,10 @@ bool IsWideSentenceEnd(char32_t c) { return c == 0x3002 || c == 0xFF01 || c == 0
 bool IsAsciiSentenceEnd(char32_t c) { return c == '.' || c == '!' || c == '?' || c == ';'; }
 bool IsComma(char32_t c) { return c == ',' || c == 0xFF0C || c == 0x3001 || c == ':' || c == 0xFF1A; }
 bool IsDigit(char32_t c) { return c >= '0' && c <= '9'; }
+bool IsPunctuation(char32_t c) {
+    return (c > ' ' && c < 0x7F && !IsDigit(c) && !((c | 0x20) >= 'a' && (c | 0x20) <= 'z')) ||
+           IsWideSentenceEnd(c) || IsComma(c);
+}
 bool IsLatin(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 // Letters of the CJK scripts (kana, hangul, ideographs), not their punctuation.
 bool IsCjkLetter(char32_t c) {
@@ -88,9 +92,10 @@ Prosody FromConfig(const VelaConfig &c) {
 
 class ReadingPlan::Builder {
 public:
-    Builder(TextSegment &seg, bool splitLatin)
+    Builder(TextSegment &seg, ReadingRules rules)
         : seg_(seg),
-          splitLatin_(splitLatin),
+          splitLatin_(rules.splitLatin),
+          stopAfterFinalMark_(rules.stopAfterFinalMark),
           begin_(seg.dwTextOffset),
           end_(seg.dwTextOffset + seg.dwTextLen),
           record_(FromConfig(seg.Config)),
@@ -203,6 +208,7 @@ private:
     }
 
     void Put(char32_t c, uint32_t pos) {
+        if (c != ' ') last_ = c;
         AppendUtf8(text_, c);
         charPos_.push_back(pos);
         ++chars_;
@@ -211,6 +217,11 @@ private:
     // Ends the clause gathered so far; after = where the text read ends.
     void Flush(uint32_t after) {
         const bool blank = std::all_of(text_.begin(), text_.end(), [](char c) { return c == ' '; });
+        if (!blank && stopAfterFinalMark_ && cur_.punc == 1 && IsPunctuation(last_)) {
+            const uint32_t pos = charPos_.back();
+            Put(' ', pos);
+            Put('.', pos);
+        }
         if (!blank) {
             Step s;
             s.kind = Step::Kind::Speak;
@@ -224,6 +235,7 @@ private:
         text_.clear();
         charPos_.clear();
         chars_ = 0;
+        last_ = 0;
         clauseScript_ = -1;
     }
 
@@ -441,6 +453,7 @@ private:
 
     TextSegment &seg_;
     const bool splitLatin_;
+    const bool stopAfterFinalMark_;
     int clauseScript_ = -1;  // of the clause gathered: 1 Latin, 0 CJK, -1 neither yet
     const uint32_t begin_;
     const uint32_t end_;
@@ -451,6 +464,7 @@ private:
     std::string text_;
     std::vector<uint32_t> charPos_;
     size_t chars_ = 0;
+    char32_t last_ = 0;  // last character of text_ that is not a space
     std::deque<Step> steps_;
     Decoder decoder_;
     std::vector<const InsertItem *> items_;
@@ -466,8 +480,8 @@ private:
     int alphabet_ = -1;
 };
 
-ReadingPlan::ReadingPlan(TextSegment &segment, bool splitLatin)
-    : builder_(std::make_unique<Builder>(segment, splitLatin)) {}
+ReadingPlan::ReadingPlan(TextSegment &segment, ReadingRules rules)
+    : builder_(std::make_unique<Builder>(segment, rules)) {}
 
 ReadingPlan::~ReadingPlan() = default;
 

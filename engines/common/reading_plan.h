@@ -40,12 +40,21 @@ enum class ReadAs { Normal, Characters, Digits, Date };
 // The steps of a segment. Settings start from CurConfig; reset goes back to
 // Config. When the last step has been made the final inline settings are
 // written to CurConfig, so that they carry on into the next segment.
-// splitLatin: runs of Latin words become clauses of their own, marked
-// latin (for voices of other scripts, which would misread them), unless the
-// English mode is 1.
+// What an engine needs of the plan beyond the markup.
+struct ReadingRules {
+    // Runs of Latin words become clauses of their own, marked latin (for
+    // voices of other scripts, which would misread them), unless the
+    // English mode is 1.
+    bool splitLatin = false;
+    // When punctuation is spoken, a clause that ends in a mark gets a
+    // full stop after it, for engines that never speak the mark ending what
+    // they are given (the stop itself is silent).
+    bool stopAfterFinalMark = false;
+};
+
 class ReadingPlan {
 public:
-    ReadingPlan(TextSegment &segment, bool splitLatin);
+    ReadingPlan(TextSegment &segment, ReadingRules rules);
     ~ReadingPlan();
     ReadingPlan(const ReadingPlan &) = delete;
     ReadingPlan &operator=(const ReadingPlan &) = delete;

@@ -15,36 +15,6 @@
 namespace vela_espeak {
 namespace {
 
-// The last character of UTF-8 text that is not a space (0 for none).
-char32_t LastCharacter(const std::string &text) {
-    size_t end = text.find_last_not_of(' ');
-    if (end == std::string::npos) return 0;
-    size_t begin = end;
-    while (begin > 0 && (static_cast<unsigned char>(text[begin]) & 0xC0) == 0x80) --begin;
-    const unsigned char lead = static_cast<unsigned char>(text[begin]);
-    if (lead < 0x80) return lead;
-    char32_t c = lead & (lead >= 0xF0 ? 0x07 : lead >= 0xE0 ? 0x0F : 0x1F);
-    for (size_t i = begin + 1; i <= end; ++i) c = (c << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
-    return c;
-}
-
-bool IsPunctuation(char32_t c) {
-    if (c < 0x80) return c > ' ' && c < 0x7F && !(c >= '0' && c <= '9') && !((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
-    return c == 0x3002 || c == 0xFF01 || c == 0xFF1F || c == 0xFF1B || c == 0x2026 || c == 0xFF0C || c == 0x3001 ||
-           c == 0xFF1A;
-}
-
-// espeak-ng never speaks the mark that ends what it is given: when
-// punctuation is spoken, a full stop after it, itself silent, lets the
-// clause's last mark be spoken too.
-void SpeakFinalMark(Step *step) {
-    if (step->charPos.empty() || !IsPunctuation(LastCharacter(step->text))) return;
-    const uint32_t pos = step->charPos.back();
-    step->text += " .";
-    step->charPos.push_back(pos);
-    step->charPos.push_back(pos);
-}
-
 // Voices of the CJK scripts misread Latin words (the Mandarin voice reads
 // them as pinyin): an English voice of the same variant reads those.
 std::string LatinVoiceFor(const std::string &voice) {
@@ -62,7 +32,7 @@ std::string LatinVoiceFor(const std::string &voice) {
 EngineSession::EngineSession(TextSegment &segment, std::string voice)
     : voice_(std::move(voice)),
       latinVoice_(LatinVoiceFor(voice_)),
-      plan_(segment, !latinVoice_.empty()),
+      plan_(segment, ReadingRules{!latinVoice_.empty(), true}),
       blocks_(segment) {}
 
 EngineSession::~EngineSession() {
@@ -127,7 +97,6 @@ bool EngineSession::NextClause(Clause *out) {
         }
         out->voice = step.latin && !latinVoice_.empty() ? latinVoice_ : voice_;
         const vela_engine_common::Prosody &p = step.prosody;
-        if (p.punc == 1) SpeakFinalMark(&step);
         const size_t replaced = GuardClause(out->voice, &step.text, &step.charPos);
         if (replaced != 0)
             ADLIB_Log(1, ("espeak: " + std::to_string(replaced) + " characters that voice " + out->voice +

@@ -29,6 +29,7 @@ namespace vela_espeak {
 
 using vela_engine_common::BlockAssembler;
 using vela_engine_common::ReadingPlan;
+using vela_engine_common::ReadingRules;
 using vela_engine_common::Step;
 
 class EngineSession : private TurnTaker, private vela_engine_common::EventSource {

@@ -25,7 +25,7 @@ size_t OutSamples(size_t native, int rate) {
 }  // namespace
 
 EngineSession::EngineSession(TextSegment &segment, cst_voice_struct *voice)
-    : voice_(voice), plan_(segment, false), blocks_(segment) {}
+    : voice_(voice), plan_(segment, ReadingRules{}), blocks_(segment) {}
 
 EngineSession::~EngineSession() {
     {

@@ -27,6 +27,7 @@ namespace vela_flite {
 
 using vela_engine_common::BlockAssembler;
 using vela_engine_common::ReadingPlan;
+using vela_engine_common::ReadingRules;
 using vela_engine_common::Step;
 
 class EngineSession : private ClauseSink, private vela_engine_common::EventSource {
