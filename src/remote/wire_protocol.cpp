@@ -83,6 +83,34 @@ void PutText(uint8_t *dst, size_t fieldSize, const char *src, size_t srcSize) {
     memcpy(dst, src, std::min(fieldSize, strnlen(src, srcSize)));
 }
 
+// The attribute replies, read by the client and written by the server:
+// offsets of their fields in the packet.
+enum AttributeField : size_t {
+    kAttrCodeAt = 12,
+    // voice attributes
+    kVoiceNameAt = 16, kVoiceIdAt = 48, kVoiceGenderAt = 88, kVoiceAgeAt = 92, kVoiceDomainsAt = 96,
+    kVoiceLanguageAt = 100, kVoiceVendorAt = 104, kVoiceVersionLsAt = 136, kVoiceVersionMsAt = 140,
+    kVoiceNameLen = 32, kVoiceIdLen = 40, kVoiceVendorLen = 32,
+    // language and domain attributes: a value and two names; a language adds its xml:lang
+    kEntryValueAt = 16, kEntryNameAt = 20, kEntryEnglishNameAt = 52, kLangXmlAt = 84,
+    kEntryNameLen = 32, kLangXmlLen = 256,
+};
+
+template <typename Entry>
+uint32_t ParseEntry(const uint8_t *pkt, Entry *out) {
+    out->nValue = static_cast<int32_t>(GetBE32(pkt + kEntryValueAt));
+    CopyText(out->szName, sizeof out->szName, pkt + kEntryNameAt, kEntryNameLen);
+    CopyText(out->szEnglishName, sizeof out->szEnglishName, pkt + kEntryEnglishNameAt, kEntryNameLen);
+    return GetBE32(pkt + kAttrCodeAt);
+}
+
+template <typename Entry>
+void PutEntry(uint8_t *d, const Entry &e) {
+    PutBE32(d + kEntryValueAt, static_cast<uint32_t>(e.nValue));
+    PutText(d + kEntryNameAt, kEntryNameLen, e.szName, sizeof e.szName);
+    PutText(d + kEntryEnglishNameAt, kEntryNameLen, e.szEnglishName, sizeof e.szEnglishName);
+}
+
 Packet Sized(uint32_t dwCommand, uint32_t dwLen) {
     Packet p(dwLen, 0);
     WriteHeader(p.data(), dwCommand, dwLen);
@@ -192,34 +220,26 @@ FindVoiceReply ParseFindVoice(const uint8_t *pkt) {
 }
 
 uint32_t ParseVoiceAttribute(const uint8_t *pkt, VelaVoiceAttribute *out) {
-    CopyText(out->szName, sizeof out->szName, pkt + 16, 32);
-    CopyText(out->szVoiceID, sizeof out->szVoiceID, pkt + 48, 40);
-    out->nGender = static_cast<uint16_t>(GetBE32(pkt + 88));
-    out->nAge = static_cast<uint16_t>(GetBE32(pkt + 92));
-    out->dwDomainMask = GetBE32(pkt + 96);
-    out->nLanguage = static_cast<int32_t>(GetBE32(pkt + 100));
-    CopyText(out->szVendor, sizeof out->szVendor, pkt + 104, 32);
-    out->dwVersionLS = GetBE32(pkt + 136);
-    out->dwVersionMS = GetBE32(pkt + 140);
+    CopyText(out->szName, sizeof out->szName, pkt + kVoiceNameAt, kVoiceNameLen);
+    CopyText(out->szVoiceID, sizeof out->szVoiceID, pkt + kVoiceIdAt, kVoiceIdLen);
+    out->nGender = static_cast<uint16_t>(GetBE32(pkt + kVoiceGenderAt));
+    out->nAge = static_cast<uint16_t>(GetBE32(pkt + kVoiceAgeAt));
+    out->dwDomainMask = GetBE32(pkt + kVoiceDomainsAt);
+    out->nLanguage = static_cast<int32_t>(GetBE32(pkt + kVoiceLanguageAt));
+    CopyText(out->szVendor, sizeof out->szVendor, pkt + kVoiceVendorAt, kVoiceVendorLen);
+    out->dwVersionLS = GetBE32(pkt + kVoiceVersionLsAt);
+    out->dwVersionMS = GetBE32(pkt + kVoiceVersionMsAt);
     memset(out->szDLLName, 0, sizeof out->szDLLName);
     memcpy(out->szDLLName, kServerDllName, sizeof kServerDllName);
-    return GetLE32(pkt + 12);
+    return GetLE32(pkt + kAttrCodeAt);
 }
 
 uint32_t ParseLangAttribute(const uint8_t *pkt, VelaLanguageAttribute *out) {
-    out->nValue = static_cast<int32_t>(GetBE32(pkt + 16));
-    CopyText(out->szName, sizeof out->szName, pkt + 20, 32);
-    CopyText(out->szEnglishName, sizeof out->szEnglishName, pkt + 52, 32);
-    CopyText(out->szXMLLang, sizeof out->szXMLLang, pkt + 84, 256);
-    return GetBE32(pkt + 12);
+    CopyText(out->szXMLLang, sizeof out->szXMLLang, pkt + kLangXmlAt, kLangXmlLen);
+    return ParseEntry(pkt, out);
 }
 
-uint32_t ParseDomainAttribute(const uint8_t *pkt, VelaDomainAttribute *out) {
-    out->nValue = static_cast<int32_t>(GetBE32(pkt + 16));
-    CopyText(out->szName, sizeof out->szName, pkt + 20, 32);
-    CopyText(out->szEnglishName, sizeof out->szEnglishName, pkt + 52, 32);
-    return GetBE32(pkt + 12);
-}
+uint32_t ParseDomainAttribute(const uint8_t *pkt, VelaDomainAttribute *out) { return ParseEntry(pkt, out); }
 
 bool ParseDataBlock(const uint8_t *pkt, uint32_t dwLen, DataBlock *out) {
     if (dwLen < kDataHeadLen) return false;
@@ -331,40 +351,33 @@ Packet BuildFindVoiceReply(uint32_t dwCode, uint16_t wMatch, const char *pszVoic
 Packet BuildVoiceAttributeReply(uint32_t dwCode, const VelaVoiceAttribute *attr) {
     Packet p = Sized(RSP_VOICEATTR, ReplyLengthOf(RSP_VOICEATTR));
     uint8_t *d = p.data();
-    PutLE32(d + 12, dwCode);
+    PutLE32(d + kAttrCodeAt, dwCode);
     if (!attr) return p;
-    PutText(d + 16, 32, attr->szName, sizeof attr->szName);
-    PutText(d + 48, 40, attr->szVoiceID, sizeof attr->szVoiceID);
-    PutBE32(d + 88, attr->nGender);
-    PutBE32(d + 92, attr->nAge);
-    PutBE32(d + 96, attr->dwDomainMask);
-    PutBE32(d + 100, static_cast<uint32_t>(attr->nLanguage));
-    PutText(d + 104, 32, attr->szVendor, sizeof attr->szVendor);
-    PutBE32(d + 136, attr->dwVersionLS);
-    PutBE32(d + 140, attr->dwVersionMS);
+    PutText(d + kVoiceNameAt, kVoiceNameLen, attr->szName, sizeof attr->szName);
+    PutText(d + kVoiceIdAt, kVoiceIdLen, attr->szVoiceID, sizeof attr->szVoiceID);
+    PutBE32(d + kVoiceGenderAt, attr->nGender);
+    PutBE32(d + kVoiceAgeAt, attr->nAge);
+    PutBE32(d + kVoiceDomainsAt, attr->dwDomainMask);
+    PutBE32(d + kVoiceLanguageAt, static_cast<uint32_t>(attr->nLanguage));
+    PutText(d + kVoiceVendorAt, kVoiceVendorLen, attr->szVendor, sizeof attr->szVendor);
+    PutBE32(d + kVoiceVersionLsAt, attr->dwVersionLS);
+    PutBE32(d + kVoiceVersionMsAt, attr->dwVersionMS);
     return p;
 }
 
 Packet BuildLangAttributeReply(uint32_t dwCode, const VelaLanguageAttribute *attr) {
     Packet p = Sized(RSP_LANGATTR, ReplyLengthOf(RSP_LANGATTR));
-    uint8_t *d = p.data();
-    PutBE32(d + 12, dwCode);
+    PutBE32(p.data() + kAttrCodeAt, dwCode);
     if (!attr) return p;
-    PutBE32(d + 16, static_cast<uint32_t>(attr->nValue));
-    PutText(d + 20, 32, attr->szName, sizeof attr->szName);
-    PutText(d + 52, 32, attr->szEnglishName, sizeof attr->szEnglishName);
-    PutText(d + 84, 256, attr->szXMLLang, sizeof attr->szXMLLang);
+    PutEntry(p.data(), *attr);
+    PutText(p.data() + kLangXmlAt, kLangXmlLen, attr->szXMLLang, sizeof attr->szXMLLang);
     return p;
 }
 
 Packet BuildDomainAttributeReply(uint32_t dwCode, const VelaDomainAttribute *attr) {
     Packet p = Sized(RSP_DOMAINATTR, ReplyLengthOf(RSP_DOMAINATTR));
-    uint8_t *d = p.data();
-    PutBE32(d + 12, dwCode);
-    if (!attr) return p;
-    PutBE32(d + 16, static_cast<uint32_t>(attr->nValue));
-    PutText(d + 20, 32, attr->szName, sizeof attr->szName);
-    PutText(d + 52, 32, attr->szEnglishName, sizeof attr->szEnglishName);
+    PutBE32(p.data() + kAttrCodeAt, dwCode);
+    if (attr) PutEntry(p.data(), *attr);
     return p;
 }
 
