@@ -26,15 +26,19 @@ public:
         if (!out_->Add(Msg::Word, &w, sizeof w)) gone_ = true;
     }
     // The clause's first chunks leave at once: a session's first block
-    // waits for them.
+    // waits for them. Later ones leave once a quarter of the ring waits
+    // unannounced, so that the engine takes audio while more is made.
     bool OnAudio(const int16_t *samples, size_t count) override {
         while (count > 0 && !gone_) {
             const size_t n = count < kPieceSamples ? count : kPieceSamples;
             const uint32_t bytes = static_cast<uint32_t>(n * sizeof *samples);
-            if ((!ring_->Room(bytes) && !out_->Flush()) || !ring_->Write(samples, bytes, fd_) ||
-                !out_->Add(Msg::Audio, &bytes, sizeof bytes) || (early_ < kEarlyBytes && !out_->Flush()))
+            if ((!ring_->Room(bytes) && !Flush()) || !ring_->Write(samples, bytes, fd_) ||
+                !out_->Add(Msg::Audio, &bytes, sizeof bytes))
                 gone_ = true;
             early_ += bytes;
+            unannounced_ += bytes;
+            if (!gone_ && (early_ <= kEarlyBytes || unannounced_ >= AudioRing::kDataBytes / 4) && !Flush())
+                gone_ = true;
             samples += n;
             count -= n;
         }
@@ -43,12 +47,18 @@ public:
     bool gone() const { return gone_; }
 
 private:
+    bool Flush() {
+        unannounced_ = 0;
+        return out_->Flush();
+    }
+
     MsgWriter *out_;
     AudioRing *ring_;
     int fd_;
     static constexpr size_t kPieceSamples = 32 * 1024;  // a quarter of the ring
     static constexpr size_t kEarlyBytes = 16 * 1024;
-    size_t early_ = 0;  // audio bytes of the clause so far
+    size_t early_ = 0;        // audio bytes of the clause so far
+    size_t unannounced_ = 0;  // audio bytes in the ring whose messages wait in out_
     bool gone_ = false;
 };
 
