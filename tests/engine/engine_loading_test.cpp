@@ -1,6 +1,7 @@
 // Engine start and voice take/release against the real test engine builds:
 // version refusal, missing entry points, call order, Init once per engine,
-// reference counts and their log lines, unloading at the end.
+// reference counts and their log lines, unloading at the end and forgetting
+// what was left.
 #include <string>
 
 #include "session_fixture.h"
@@ -159,6 +160,15 @@ TEST_F(EngineLoading, EndOfAllReleasesEachVoiceOnceAndUnloadsEngines) {
     EXPECT_EQ(loaded.hLibrary, nullptr);
     EXPECT_EQ(loaded.calls.pfnSessionGetData(), nullptr);
     EXPECT_FALSE(loaded.bStarted);
+
+    // The real end then forgets the counts left over: the next start of the
+    // library takes the voice afresh and starts its engine again.
+    vela::DestroyVoiceLock();
+    vela::CreateVoiceLock();
+    EXPECT_EQ(LoadRef(b), 0);
+    ASSERT_TRUE(vela::VoiceInit(b, nullptr));
+    EXPECT_EQ(LogCount(std::string("VoiceInit: {") + kVoiceB + "} Voice is Loaded Success!\n"), 2u);
+    EXPECT_EQ(engine().Calls("Init ").size(), 2u);
 }
 
 }  // namespace
