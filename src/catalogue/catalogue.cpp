@@ -194,4 +194,9 @@ int32_t EngineIndexByPath(const Catalogue &cat, const char *path) {
     return -1;
 }
 
+const EngineEntry *EngineAt(const Catalogue &cat, int32_t index) {
+    if (index < 0 || static_cast<size_t>(index) >= cat.engines.size()) return nullptr;
+    return &cat.engines[static_cast<size_t>(index)];
+}
+
 }  // namespace vela

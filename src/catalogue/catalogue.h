@@ -1,8 +1,8 @@
 // The catalogue: engines, voices, languages, domains, text extractors and
 // audio coders read from the definition files below the library directory at
 // the first Vela_Init. Fixed while the library is initialised; read without
-// locks. Voice load counts and engine start state change under the voice lock
-// (engine/engine.h).
+// locks. Definitions only: what is loaded and which voices are in use is
+// engine/'s (engine/loaded_engines.h).
 #pragma once
 
 #include <cstdint>
@@ -14,47 +14,11 @@
 
 namespace vela {
 
-// An engine's entry points, in the order in which the kEntryPoints table
-// (engine/engine.cpp) names them.
-enum EntryPoint : size_t {
-    kEntrySetVoiceInfo,
-    kEntrySetDomainInfo,
-    kEntryInit,
-    kEntryLoadVoice,
-    kEntrySessionStart,
-    kEntrySessionGetData,
-    kEntrySessionStop,
-    kEntryEnd,
-    kEntryPointCount
-};
-
 struct EngineEntry {
     char szLibPath[256] = {};
     char szCompany[32] = {};   // from the version note, may be empty
     uint32_t dwVersionMS = 0;  // file version words from the version note
     uint32_t dwVersionLS = 0;
-    // Load state (engine/engine.h).
-    int32_t bStarted = 0;
-    void *hLibrary = nullptr;
-    void *procs[kEntryPointCount] = {};  // by EntryPoint; null: not loaded or not exported
-
-    PFN_TTSENGINE_SetVoiceInfo pfnSetVoiceInfo() const { return Proc<PFN_TTSENGINE_SetVoiceInfo>(kEntrySetVoiceInfo); }
-    PFN_TTSENGINE_SetDomainInfo pfnSetDomainInfo() const {
-        return Proc<PFN_TTSENGINE_SetDomainInfo>(kEntrySetDomainInfo);
-    }
-    PFN_TTSENGINE_Init pfnInit() const { return Proc<PFN_TTSENGINE_Init>(kEntryInit); }
-    PFN_TTSENGINE_LoadVoice pfnLoadVoice() const { return Proc<PFN_TTSENGINE_LoadVoice>(kEntryLoadVoice); }
-    PFN_TTSENGINE_SessionStart pfnSessionStart() const { return Proc<PFN_TTSENGINE_SessionStart>(kEntrySessionStart); }
-    PFN_TTSENGINE_SessionGetData pfnSessionGetData() const {
-        return Proc<PFN_TTSENGINE_SessionGetData>(kEntrySessionGetData);
-    }
-    PFN_TTSENGINE_SessionStop pfnSessionStop() const { return Proc<PFN_TTSENGINE_SessionStop>(kEntrySessionStop); }
-    PFN_TTSENGINE_End pfnEnd() const { return Proc<PFN_TTSENGINE_End>(kEntryEnd); }
-
-    template <typename Fn>
-    Fn Proc(EntryPoint p) const {
-        return reinterpret_cast<Fn>(procs[p]);
-    }
 };
 
 struct VoiceEntry {
@@ -68,7 +32,6 @@ struct VoiceEntry {
     uint16_t nPriority = 0;
     char szExtraInfo[VELA_PATH_LEN] = {};
     uint16_t wVersion = 0xFFFF;  // VID_Ver3, 0xFFFF when missing
-    int32_t nLoadRef = 0;        // load reference count (voice lock)
 };
 
 struct TextExtractorEntry {
@@ -126,6 +89,9 @@ int32_t DomainIndexByValue(const Catalogue &cat, int32_t value);
 int32_t VoiceIndexByName(const Catalogue &cat, const char *name);
 int32_t VoiceIndexByGuid(const Catalogue &cat, const VelaGuid &guid);
 int32_t EngineIndexByPath(const Catalogue &cat, const char *path);
+// The engine entry at index (a voice's nEngineIndex); null when the table has
+// none there. Every use of an engine index goes through this check.
+const EngineEntry *EngineAt(const Catalogue &cat, int32_t index);
 
 // Voice selection shared by Vela_FindVoice and the markup readers. -1 in a
 // number and a null/empty name mean any. On success stores the GUID and the

@@ -153,7 +153,6 @@ bool ReadVoiceFile(Catalogue &cat, const std::string &dir, const char *text, siz
     if (!ReadRangedInteger(voice, "VID_Ver3", 0, 254, 0xFFFF, &version)) return false;
     v->wVersion = static_cast<uint16_t>(version);
     v->dwDomainMask = 0;
-    v->nLoadRef = 0;
     cat.voices.push_back(std::move(v));
     return true;
 }

@@ -1,7 +1,6 @@
 // Engine start (dlopen, entry points, voice and domain information, Init),
-// voice take and release with load reference counts, and engine unloading.
-// Everything that touches load counts or engine state runs under the voice
-// lock.
+// voice take and release with load reference counts. Everything that touches
+// load counts or engine state runs under the voice lock (loaded_engines.h).
 #include "engine/engine.h"
 
 #include <dlfcn.h>
@@ -18,17 +17,12 @@
 #include "base/guid.h"
 #include "base/path.h"
 #include "catalogue/catalogue.h"
+#include "engine/loaded_engines.h"
 #include "log/log_message.h"
 #include "platform/needed_libraries.h"
 
 namespace vela {
 namespace {
-
-// Never destroyed: voice releases may still run while the process ends.
-std::mutex &VoiceLock() {
-    static std::mutex *lock = new std::mutex;
-    return *lock;
-}
 
 // Entry points looked up by name, indexed by EntryPoint.
 struct EntryPointName {
@@ -54,29 +48,12 @@ constexpr bool EntryPointsInOrder() {
 }
 static_assert(EntryPointsInOrder(), "kEntryPoints lists every entry point at its own index");
 
-// A started engine is told to end (its threads and processes) before its
-// library is closed.
-void ForgetLibrary(EngineEntry &e) {
-    if (e.bStarted && e.pfnEnd()) e.pfnEnd()();
-    if (e.hLibrary) dlclose(e.hLibrary);
-    e.hLibrary = nullptr;
-    e.bStarted = 0;
-    for (void *&proc : e.procs) proc = nullptr;
-}
-
-bool ValidVoiceIndex(int32_t nVoiceIndex) {
-    return nVoiceIndex >= 0 && static_cast<size_t>(nVoiceIndex) < TheCatalogue().voices.size();
-}
-
-bool ValidEngineIndex(int32_t nEngineIndex) {
-    return nEngineIndex >= 0 && static_cast<size_t>(nEngineIndex) < TheCatalogue().engines.size();
-}
-
 bool EngineInitLocked(int32_t nEngineIndex) {
-    if (!ValidEngineIndex(nEngineIndex)) return false;
-    Catalogue &cat = TheCatalogue();
-    EngineEntry &e = cat.engines[static_cast<size_t>(nEngineIndex)];
-    if (e.bStarted) return true;
+    LoadedEngine *loaded = LoadedEngineAt(nEngineIndex);
+    if (!loaded) return false;
+    const Catalogue &cat = TheCatalogue();
+    const EngineEntry &e = cat.engines[static_cast<size_t>(nEngineIndex)];
+    if (loaded->bStarted) return true;
 
     const uint32_t version = PackEngineVersion(e.dwVersionMS, e.dwVersionLS);
     if (version < TTSENGINE_INTERFACE_VERSION) {
@@ -85,7 +62,7 @@ bool EngineInitLocked(int32_t nEngineIndex) {
         return false;
     }
 
-    ForgetLibrary(e);
+    ForgetLibrary(*loaded);
     // dlopen of a FIFO waits for a writer forever: the engine must be a
     // regular file, looked at without blocking first.
     errno = 0;
@@ -120,38 +97,40 @@ bool EngineInitLocked(int32_t nEngineIndex) {
         dlclose(lib);
         return false;
     }
-    e.hLibrary = lib;
-    std::copy(std::begin(procs), std::end(procs), std::begin(e.procs));
+    loaded->hLibrary = lib;
+    std::copy(std::begin(procs), std::end(procs), std::begin(loaded->calls.procs));
     LogMessage(kLogDetail, "EngineInit: Engine Loaded Success! EngineDLL: %s\n", e.szLibPath);
 
-    if (PFN_TTSENGINE_SetVoiceInfo setVoiceInfo = e.pfnSetVoiceInfo()) {
+    const EngineCalls &calls = loaded->calls;
+    if (PFN_TTSENGINE_SetVoiceInfo setVoiceInfo = calls.pfnSetVoiceInfo()) {
         for (const auto &v : cat.voices) {
             if (v->nEngineIndex == nEngineIndex) setVoiceInfo(v->guid, v->szExtraInfo);
         }
     }
-    if (PFN_TTSENGINE_SetDomainInfo setDomainInfo = e.pfnSetDomainInfo()) {
+    if (PFN_TTSENGINE_SetDomainInfo setDomainInfo = calls.pfnSetDomainInfo()) {
         for (const DomainEntry &d : cat.domains) setDomainInfo(d.nValue, d.szEnglishName);
     }
 
     const std::string dir = PathDirectory(e.szLibPath);
-    const int32_t rc = e.pfnInit()(dir.c_str(), TTSENGINE_INTERFACE_VERSION);
+    const int32_t rc = calls.pfnInit()(dir.c_str(), TTSENGINE_INTERFACE_VERSION);
     if (rc != 0) {
         LogMessage(kLogError, "EngineInit: TTSENGINE_Init Error: %d! EngineDLL: %s\n", rc, e.szLibPath);
-        ForgetLibrary(e);
+        ForgetLibrary(*loaded);
         return false;
     }
-    e.bStarted = 1;
+    loaded->bStarted = 1;
     return true;
 }
 
 void EngineEndLocked(int32_t nEngineIndex) {
-    if (!ValidEngineIndex(nEngineIndex)) return;
+    if (!LoadedEngineAt(nEngineIndex)) return;
     const Catalogue &cat = TheCatalogue();
     const EngineEntry &e = cat.engines[static_cast<size_t>(nEngineIndex)];
-    for (const auto &v : cat.voices) {
-        if (v->nEngineIndex == nEngineIndex && v->nLoadRef > 0) {
+    for (size_t i = 0; i < cat.voices.size(); ++i) {
+        const VoiceEntry &v = *cat.voices[i];
+        if (v.nEngineIndex == nEngineIndex && *VoiceLoadCountAt(static_cast<int32_t>(i)) > 0) {
             char id[kGuidTextLen + 1];
-            FormatGuidText(v->guid, id);
+            FormatGuidText(v.guid, id);
             LogMessage(kLogDetail, "EngineEnd: {%s} still used, Engine is Not Ended! EngineDLL: %s\n", id, e.szLibPath);
             return;
         }
@@ -161,45 +140,47 @@ void EngineEndLocked(int32_t nEngineIndex) {
     LogMessage(kLogDetail, "EngineEnd: Engine is Freed Success! EngineDLL: %s\n", e.szLibPath);
 }
 
-bool VoiceInitLocked(int32_t nVoiceIndex, int32_t *pnEngineIndex) {
-    if (!ValidVoiceIndex(nVoiceIndex)) return false;
-    Catalogue &cat = TheCatalogue();
-    VoiceEntry &v = *cat.voices[static_cast<size_t>(nVoiceIndex)];
+// A successful take stores the voice's engine index and entry points.
+bool VoiceInitLocked(int32_t nVoiceIndex, int32_t *pnEngineIndex, EngineCalls *calls) {
+    int32_t *loads = VoiceLoadCountAt(nVoiceIndex);
+    if (!loads) return false;
+    const Catalogue &cat = TheCatalogue();
+    const VoiceEntry &v = *cat.voices[static_cast<size_t>(nVoiceIndex)];
     char id[kGuidTextLen + 1];
     FormatGuidText(v.guid, id);
-    if (v.nLoadRef > 0) {
+    const LoadedEngine *engine = LoadedEngineAt(v.nEngineIndex);
+    if (*loads > 0) {
         LogMessage(kLogDetail, "VoiceInit: {%s} Alreay inited!\n", id);
-        ++v.nLoadRef;
-        if (pnEngineIndex) *pnEngineIndex = v.nEngineIndex;
-        return true;
-    }
-    if (!ValidEngineIndex(v.nEngineIndex)) {
+        ++*loads;
+    } else if (!engine) {
         LogMessage(kLogError, "VoiceInit: {%s} Engine Index %d Error!\n", id, v.nEngineIndex);
         return false;
-    }
-    if (!EngineInitLocked(v.nEngineIndex)) {
+    } else if (!EngineInitLocked(v.nEngineIndex)) {
         LogMessage(kLogError, "VoiceInit: {%s} EngineInit Error! EngineDLL: %s\n", id,
                    cat.engines[static_cast<size_t>(v.nEngineIndex)].szLibPath);
         return false;
+    } else {
+        LogMessage(kLogDetail, "VoiceInit: {%s} Voice is Loaded Success!\n", id);
+        *loads = 1;
     }
-    LogMessage(kLogDetail, "VoiceInit: {%s} Voice is Loaded Success!\n", id);
-    v.nLoadRef = 1;
     if (pnEngineIndex) *pnEngineIndex = v.nEngineIndex;
+    if (calls) *calls = engine ? engine->calls : EngineCalls();
     return true;
 }
 
 void VoiceEndLocked(int32_t nVoiceIndex) {
-    if (!ValidVoiceIndex(nVoiceIndex)) return;
-    VoiceEntry &v = *TheCatalogue().voices[static_cast<size_t>(nVoiceIndex)];
+    int32_t *loads = VoiceLoadCountAt(nVoiceIndex);
+    if (!loads) return;
+    const VoiceEntry &v = *TheCatalogue().voices[static_cast<size_t>(nVoiceIndex)];
     char id[kGuidTextLen + 1];
     FormatGuidText(v.guid, id);
-    if (v.nLoadRef <= 0) {
+    if (*loads <= 0) {
         LogMessage(kLogDetail, "VoiceEnd: {%s} RefCount is already 0\n", id);
         return;
     }
-    --v.nLoadRef;
-    if (v.nLoadRef > 0) {
-        LogMessage(kLogDetail, "VoiceEnd: {%s} RefCount is %d, not ended\n", id, v.nLoadRef);
+    --*loads;
+    if (*loads > 0) {
+        LogMessage(kLogDetail, "VoiceEnd: {%s} RefCount is %d, not ended\n", id, *loads);
         return;
     }
     EngineEndLocked(v.nEngineIndex);
@@ -216,21 +197,14 @@ uint32_t PackEngineVersion(uint32_t dwVersionMS, uint32_t dwVersionLS) {
     return (major << 24) | (minor << 16) | (build << 8) | revision;
 }
 
-void CreateVoiceLock() { VoiceLock(); }
-
-void DestroyVoiceLock() {
-    // The mutex outlives the catalogue on purpose (see VoiceLock); nothing to
-    // free here.
-}
-
 bool EngineInit(int32_t nEngineIndex) {
     std::lock_guard<std::mutex> g(VoiceLock());
     return EngineInitLocked(nEngineIndex);
 }
 
-bool VoiceInit(int32_t nVoiceIndex, int32_t *pnEngineIndex) {
+bool VoiceInit(int32_t nVoiceIndex, int32_t *pnEngineIndex, EngineCalls *calls) {
     std::lock_guard<std::mutex> g(VoiceLock());
-    return VoiceInitLocked(nVoiceIndex, pnEngineIndex);
+    return VoiceInitLocked(nVoiceIndex, pnEngineIndex, calls);
 }
 
 bool VoiceInitByGuid(const VelaGuid &guid, int32_t *pnEngineIndex) {
@@ -261,11 +235,6 @@ void VoiceEndAll() {
         for (size_t i = 0; i < count; ++i) VoiceEndLocked(static_cast<int32_t>(i));
     }
     UnloadEngines();
-}
-
-void UnloadEngines() {
-    std::lock_guard<std::mutex> g(VoiceLock());
-    for (EngineEntry &e : TheCatalogue().engines) ForgetLibrary(e);
 }
 
 }  // namespace vela

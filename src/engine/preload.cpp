@@ -8,6 +8,7 @@
 #include "base/guid.h"
 #include "catalogue/catalogue.h"
 #include "engine/engine.h"
+#include "engine/voice_hold.h"
 #include "log/log_message.h"
 
 namespace vela {
@@ -15,13 +16,13 @@ namespace vela {
 int32_t PreloadVoice(const char *pszVoiceID) {
     VelaGuid guid;
     if (!ParseGuidText(pszVoiceID, &guid)) return ERR_INVALIDPARAM;
-    if (VoiceIndexByGuid(TheCatalogue(), guid) < 0) return ERR_NOVOICE;
-    int32_t nEngine = -1;
+    const int32_t index = VoiceIndexByGuid(TheCatalogue(), guid);
+    if (index < 0) return ERR_NOVOICE;
+    VoiceHold hold = VoiceHold::Take(index);
+    if (!hold) return ERR_VOICEINIT;
+    const PFN_TTSENGINE_LoadVoice load = hold.calls().pfnLoadVoice();
     // The take is kept: a preloaded voice stays in use until the real end.
-    if (!VoiceInitByGuid(guid, &nEngine)) return ERR_VOICEINIT;
-    Catalogue &cat = TheCatalogue();
-    if (nEngine < 0 || static_cast<size_t>(nEngine) >= cat.engines.size()) return ERR_VOICEINIT;
-    PFN_TTSENGINE_LoadVoice load = cat.engines[static_cast<size_t>(nEngine)].pfnLoadVoice();
+    hold.Keep();
     if (!load) return ERR_VOICEINIT;
     return load(guid, 0);
 }

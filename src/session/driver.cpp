@@ -8,7 +8,7 @@
 #include "audio/convert.h"
 #include "base/guid.h"
 #include "catalogue/catalogue.h"
-#include "engine/engine.h"
+#include "engine/voice_hold.h"
 #include "log/log_message.h"
 #include "session/session.h"
 
@@ -18,20 +18,17 @@ namespace {
 // Closes the segment's engine session, lets go of the voice unless the next
 // segment reads with it too, carries the running settings and the read
 // position forward and moves to the next segment.
-int32_t FinishSegment(VELASESSION *s, TextSegment *seg, const EngineEntry &engine, uint32_t *pdwLen) {
+int32_t FinishSegment(VELASESSION *s, TextSegment *seg, uint32_t *pdwLen) {
     s->dwLastTextPos = 0;
     *pdwLen = 0;
-    const int32_t rcStop = engine.pfnSessionStop()(s->hEngineSession);
+    const int32_t rcStop = s->engineSession.Stop();
     if (rcStop != 0) {
-        LogMessage(kLogError, "GetData: %s TTSENGINE_SessionStop Error, Error code: %d!\n", engine.szLibPath, rcStop);
+        LogMessage(kLogError, "GetData: %s TTSENGINE_SessionStop Error, Error code: %d!\n", s->voice.EnginePath(),
+                   rcStop);
         return ERR_ENGINE;
     }
-    s->hEngineSession = 0;
     TextSegment *next = seg->pNext;
-    if (!next || !GuidEqual(next->VoiceGuid, seg->VoiceGuid)) {
-        VoiceEndByGuid(seg->VoiceGuid);
-        s->nEngineIndex = -1;
-    }
+    if (!next || !GuidEqual(next->VoiceGuid, seg->VoiceGuid)) s->voice.Release();
     if (next) {
         memcpy(&next->CurConfig, &seg->CurConfig, sizeof next->CurConfig);
     }
@@ -67,33 +64,25 @@ int32_t DriverStep(VELASESSION *s, int32_t nBufIndex, void **ppVoiceData, uint32
         return ERR_NOVOICE;
     }
 
-    Catalogue &cat = TheCatalogue();
-    if (s->hEngineSession == 0) {
-        // A run of segments in one voice holds the voice from its first
-        // segment to its last. A voice is taken only when none is held, so
-        // retrying a segment whose start failed does not take it twice.
-        if (s->nEngineIndex < 0) {
-            int32_t nEngine = -1;
-            if (!VoiceInit(nVoice, &nEngine)) {
-                LogMessage(kLogError, "GetData: {%s} VoiceInit Error!\n", id);
-                return ERR_ENGINE;
-            }
-            s->nEngineIndex = nEngine;
+    // A run of segments in one voice holds the voice from its first segment
+    // to its last. A voice is taken only when none is held, so retrying a
+    // segment whose start failed does not take it twice.
+    if (!s->engineSession && !s->voice) {
+        s->voice = VoiceHold::Take(nVoice);
+        if (!s->voice) {
+            LogMessage(kLogError, "GetData: {%s} VoiceInit Error!\n", id);
+            return ERR_ENGINE;
         }
     }
-    if (s->nEngineIndex < 0 || static_cast<size_t>(s->nEngineIndex) >= cat.engines.size()) return ERR_ENGINE;
-    const EngineEntry &engine = cat.engines[static_cast<size_t>(s->nEngineIndex)];
-    if (!engine.pfnSessionStart() || !engine.pfnSessionGetData() || !engine.pfnSessionStop()) return ERR_ENGINE;
+    if (!s->voice.calls().OffersSessions()) return ERR_ENGINE;
 
-    if (s->hEngineSession == 0) {
-        uintptr_t h = 0;
-        const int32_t rcStart = engine.pfnSessionStart()(seg, &h);
+    if (!s->engineSession) {
+        const int32_t rcStart = s->engineSession.Open(s->voice, seg);
         if (rcStart != 0) {
-            LogMessage(kLogError, "GetData: %s TTSENGINE_SessionStart Error, Error code: %d!\n", engine.szLibPath,
+            LogMessage(kLogError, "GetData: %s TTSENGINE_SessionStart Error, Error code: %d!\n", s->voice.EnginePath(),
                        rcStart);
             return ERR_ENGINE;
         }
-        s->hEngineSession = h;
     }
 
     uint8_t *buf = s->pVoiceBuf[nBufIndex];
@@ -101,16 +90,16 @@ int32_t DriverStep(VELASESSION *s, int32_t nBufIndex, void **ppVoiceData, uint32
     uint32_t len = s->dwVoiceBufSize;
     int32_t count = s->nInsertInfoCap;
     uint32_t pos = s->dwLastTextPos;
-    const int32_t rc = engine.pfnSessionGetData()(s->hEngineSession, buf, &len, reserve, &pos, info, &count);
+    const int32_t rc = s->engineSession.NextBlock(buf, &len, reserve, &pos, info, &count);
     LogMessage(kLogDetail, "GetData: return = %d, dwLen = %ld, nInsertInfo = %d \n", rc, static_cast<long>(len), count);
-    if (rc != ERR_MORETEXT) return FinishSegment(s, seg, engine, pdwLen);
+    if (rc != ERR_MORETEXT) return FinishSegment(s, seg, pdwLen);
 
     // The engine's counts are bounded by what the buffers hold.
     const uint32_t room = s->dwVoiceBufSize - reserve;
     if (len > room || count < 0 || count > s->nInsertInfoCap) {
         LogMessage(kLogError,
                    "GetData: %s TTSENGINE_SessionGetData returned dwLen = %lu, nInsertInfo = %d beyond its buffers!\n",
-                   engine.szLibPath, static_cast<unsigned long>(len), count);
+                   s->voice.EnginePath(), static_cast<unsigned long>(len), count);
         if (len > room) len = room;
         if (count < 0) count = 0;
         if (count > s->nInsertInfoCap) count = s->nInsertInfoCap;

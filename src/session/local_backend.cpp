@@ -29,13 +29,11 @@ void Fill(const VoiceEntry &v, VelaVoiceAttribute *out) {
     a.nAge = v.nAge;
     a.dwDomainMask = v.dwDomainMask;
     a.nLanguage = v.nLanguage;
-    const auto &engines = TheCatalogue().engines;
-    if (v.nEngineIndex >= 0 && static_cast<size_t>(v.nEngineIndex) < engines.size()) {
-        const EngineEntry &e = engines[static_cast<size_t>(v.nEngineIndex)];
-        CopyBounded(a.szVendor, e.szCompany);
-        CopyBounded(a.szDLLName, e.szLibPath);
-        a.dwVersionMS = e.dwVersionMS;
-        a.dwVersionLS = e.dwVersionLS;
+    if (const EngineEntry *e = EngineAt(TheCatalogue(), v.nEngineIndex)) {
+        CopyBounded(a.szVendor, e->szCompany);
+        CopyBounded(a.szDLLName, e->szLibPath);
+        a.dwVersionMS = e->dwVersionMS;
+        a.dwVersionLS = e->dwVersionLS;
     }
     memcpy(out, &a, sizeof a);
 }

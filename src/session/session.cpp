@@ -6,8 +6,6 @@
 #include <new>
 
 #include "audio/audio_format.h"
-#include "catalogue/catalogue.h"
-#include "engine/engine.h"
 #include "log/log_message.h"
 #include "log/trace_lines.h"
 #include "runtime/runtime.h"
@@ -193,23 +191,8 @@ int32_t SessionGetReadBytes(uint32_t dwSessionID, uint32_t *pdwBytes) {
 }
 
 int32_t SessionFree(VELASESSION &s) {
-    int32_t rc = ERR_NONE;
-    Catalogue &cat = TheCatalogue();
-    const bool engineKnown = s.nEngineIndex >= 0 && static_cast<size_t>(s.nEngineIndex) < cat.engines.size();
-    if (s.hEngineSession != 0) {
-        if (engineKnown) {
-            PFN_TTSENGINE_SessionStop stop = cat.engines[static_cast<size_t>(s.nEngineIndex)].pfnSessionStop();
-            if (stop) rc = stop(s.hEngineSession);
-        }
-        s.hEngineSession = 0;
-    }
-    if (s.nEngineIndex != -1) {
-        // The held voice is the current segment's (or, defensively, the one
-        // that finished last).
-        const TextSegment *held = s.pCurSegment ? s.pCurSegment : s.pLastSegment;
-        if (held) VoiceEndByGuid(held->VoiceGuid);
-        s.nEngineIndex = -1;
-    }
+    const int32_t rc = s.engineSession.Close();
+    s.voice.Release();
     FreeSegmentList(s.pFirstSegment);
     s.pFirstSegment = s.pCurSegment = s.pLastSegment = nullptr;
     s.textCopyStore.reset();

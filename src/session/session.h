@@ -33,6 +33,8 @@
 #include <vela/tts_engine.h>
 #include <vela/vela.h>
 
+#include "engine/engine_session.h"
+#include "engine/voice_hold.h"
 #include "remote/remote.h"
 
 namespace vela {
@@ -61,8 +63,8 @@ struct VELASESSION {
     TextSegment *pLastSegment = nullptr;      // finished last
     uint32_t dwReadBase = 0;                  // text bytes of buffers passed completely
     uint32_t dwReadCur = 0;                   // position inside the current text buffer
-    int32_t nEngineIndex = -1;                // engine of the held voice; -1: none held
-    uintptr_t hEngineSession = 0;             // open engine session; 0: none
+    VoiceHold voice;                          // the current segment's voice; empty: none held
+    EngineSession engineSession;              // on the current segment; goes before the voice
     uint8_t *pVoiceBuf[2] = {};               // both inside voiceStore
     InsertInfo *pInsertInfoBuf[2] = {};       // both inside insertInfoStore
     uint32_t dwVoiceBufSize = 0;              // bytes per audio buffer
@@ -179,7 +181,7 @@ uint32_t SessionTextLength(const VELASESSION &s);
 void FormatBitsAndRate(int32_t nFormat, int32_t *pnBitsPerSample, int32_t *pnSamplesPerSec);
 
 // The free step, on a record no call holds any more: stops an open engine
-// session (its result is returned), releases the held voice, frees
+// session (its result is returned), gives the held voice back, frees
 // segments, buffers and the text copy and clears the magic. The memory of
 // the record goes with its last owner.
 int32_t SessionFree(VELASESSION &s);

@@ -11,6 +11,7 @@
 
 #include "base/guid.h"
 #include "catalogue_fixture.h"
+#include "engine/loaded_engines.h"
 
 using namespace vela_test;
 
@@ -84,7 +85,8 @@ TEST_F(CatalogueBuild, VoiceEntriesCarryTheirDefinitionsAndDefaults) {
     EXPECT_EQ(x.wVersion, 3);
     EXPECT_STREQ(x.szExtraInfo, "cmn-latn-pinyin");
     EXPECT_EQ(x.dwDomainMask, 1u << 3);  // news.vdd
-    EXPECT_EQ(x.nLoadRef, 0);
+    // Taken by nobody yet (engine/ keeps the counts).
+    EXPECT_EQ(vela::VoiceLoadCount(vela::VoiceIndexByName(vela::TheCatalogue(), "XIAOLING")), 0);
 
     // No Age, Priority or VID_Ver3: adult, priority 0, version 0xFFFF.
     const vela::VoiceEntry &alice = Voice("alice");
@@ -121,7 +123,8 @@ TEST_F(CatalogueBuild, VoicesOfOneLibraryShareAnEngineEntry) {
         EXPECT_EQ(engines[static_cast<size_t>(i)].dwVersionLS, 0u);
         EXPECT_STREQ(engines[static_cast<size_t>(i)].szCompany, "");
     }
-    for (const auto &e : engines) EXPECT_EQ(e.hLibrary, nullptr);  // nothing is loaded
+    for (size_t i = 0; i < engines.size(); ++i)  // nothing is loaded
+        EXPECT_EQ(vela::LoadedEngineState(static_cast<int32_t>(i)).hLibrary, nullptr);
 }
 
 TEST_F(CatalogueBuild, MalformedFilesAreReportedByKindAndPath) {

@@ -1,6 +1,7 @@
 // Engine start and voice take/release against the real test engine builds:
 // version refusal, missing entry points, call order, Init once per engine,
-// reference counts and their log lines, unloading at the end.
+// reference counts and their log lines, unloading at the end and forgetting
+// what was left.
 #include <string>
 
 #include "session_fixture.h"
@@ -79,7 +80,7 @@ TEST_F(EngineLoading, CountsRiseAndFallWithTheirLogLines) {
     // The engine stays started: taking a voice again does not call Init again.
     ASSERT_TRUE(vela::VoiceInit(a, nullptr));
     EXPECT_EQ(engine().Calls("Init ").size(), 1u);
-    EXPECT_TRUE(vela::TheCatalogue().engines[e].bStarted);
+    EXPECT_TRUE(vela::LoadedEngineState(e).bStarted);
 }
 
 TEST_F(EngineLoading, RefusedEnginesLeaveNothingLoaded) {
@@ -109,9 +110,9 @@ TEST_F(EngineLoading, RefusedEnginesLeaveNothingLoaded) {
         char id[40];
         vela::FormatGuidText(vela::TheCatalogue().voices[v]->guid, id);
         EXPECT_TRUE(LogHas(std::string("VoiceInit: {") + id + "} EngineInit Error! EngineDLL: " + c.path + "\n"));
-        const vela::EngineEntry &entry = vela::TheCatalogue().engines[e];
-        EXPECT_EQ(entry.hLibrary, nullptr);
-        EXPECT_FALSE(entry.bStarted);
+        const vela::LoadedEngine loaded = vela::LoadedEngineState(e);
+        EXPECT_EQ(loaded.hLibrary, nullptr);
+        EXPECT_FALSE(loaded.bStarted);
         vela::TheCatalogue() = vela::Catalogue();
     }
     // 260.0.1.0 counts as 4.0.1.0.
@@ -124,7 +125,7 @@ TEST_F(EngineLoading, FailedInitReleasesTheLibraryAndTheNextTakeTriesAgain) {
     const int32_t a = AddVoice(kVoiceA, "Anna", e, "fail-init");
     EXPECT_FALSE(vela::VoiceInit(a, nullptr));
     EXPECT_TRUE(LogHas(std::string("EngineInit: TTSENGINE_Init Error: 99! EngineDLL: ") + VELA_TEST_ENGINE + "\n"));
-    EXPECT_EQ(vela::TheCatalogue().engines[e].hLibrary, nullptr);
+    EXPECT_EQ(vela::LoadedEngineState(e).hLibrary, nullptr);
     EXPECT_FALSE(vela::VoiceInit(a, nullptr));
     EXPECT_EQ(engine().Calls("Init ").size(), 2u);
     EXPECT_EQ(engine().Calls("SetVoiceInfo ").size(), 2u);
@@ -155,10 +156,19 @@ TEST_F(EngineLoading, EndOfAllReleasesEachVoiceOnceAndUnloadsEngines) {
     vela::VoiceEndAll();
     EXPECT_EQ(LoadRef(a), 0);
     EXPECT_EQ(LoadRef(b), 1);  // taken twice, released once
-    const vela::EngineEntry &entry = vela::TheCatalogue().engines[e];
-    EXPECT_EQ(entry.hLibrary, nullptr);
-    EXPECT_EQ(entry.pfnSessionGetData(), nullptr);
-    EXPECT_FALSE(entry.bStarted);
+    const vela::LoadedEngine loaded = vela::LoadedEngineState(e);
+    EXPECT_EQ(loaded.hLibrary, nullptr);
+    EXPECT_EQ(loaded.calls.pfnSessionGetData(), nullptr);
+    EXPECT_FALSE(loaded.bStarted);
+
+    // The real end then forgets the counts left over: the next start of the
+    // library takes the voice afresh and starts its engine again.
+    vela::DestroyVoiceLock();
+    vela::CreateVoiceLock();
+    EXPECT_EQ(LoadRef(b), 0);
+    ASSERT_TRUE(vela::VoiceInit(b, nullptr));
+    EXPECT_EQ(LogCount(std::string("VoiceInit: {") + kVoiceB + "} Voice is Loaded Success!\n"), 2u);
+    EXPECT_EQ(engine().Calls("Init ").size(), 2u);
 }
 
 }  // namespace

@@ -247,7 +247,7 @@ TEST_F(Driver, EngineFailuresGiveEngineErrorAndStopStillCleansUp) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.extra);
-        vela::TheCatalogue() = vela::Catalogue();
+        NewCatalogue();
         engineIndex_ = AddEngine(VELA_TEST_ENGINE);
         const int32_t a = AddVoice(kVoiceA, "Anna", engineIndex_, c.extra);
         const uint32_t id = Start("abcd");

@@ -149,7 +149,8 @@ TEST_F(SessionCalls, BuffersAreSizedByTheSettingsInForce) {
         EXPECT_EQ(s->pInsertInfoBuf[1], s->pInsertInfoBuf[0] + c.cap);
         EXPECT_EQ(s->dwMagic, 0x414C4556u);
         EXPECT_EQ(memcmp(&s->dwMagic, "VELA", 4), 0);
-        EXPECT_EQ(s->nEngineIndex, -1);
+        EXPECT_FALSE(s->voice);
+        EXPECT_FALSE(s->engineSession);
         EXPECT_EQ(s->pCurSegment, s->pFirstSegment);
         // A local session keeps a copy of the global settings.
         EXPECT_EQ(memcmp(&s->SessionConfig, &globalAtStart, sizeof(VelaConfig)), 0);

@@ -17,6 +17,7 @@
 #include "base/guid.h"
 #include "catalogue/catalogue.h"
 #include "engine/engine.h"
+#include "engine/loaded_engines.h"
 #include "log/log_message.h"
 #include "runtime/runtime.h"
 #include "session/session.h"
@@ -117,6 +118,15 @@ protected:
         vela::SetConfiguredLog("", 0);
     }
 
+    // An empty catalogue in place of the one filled so far, as a new library
+    // start would have it: nothing loaded, no load counts.
+    static void NewCatalogue() {
+        vela::VoiceEndAll();
+        vela::TheCatalogue() = vela::Catalogue();
+        vela::DestroyVoiceLock();
+        vela::CreateVoiceLock();
+    }
+
     int32_t AddEngine(const char *path, uint32_t ms = 0x00040000, uint32_t ls = 0x00010000) {
         vela::EngineEntry e;
         snprintf(e.szLibPath, sizeof e.szLibPath, "%s", path);
@@ -137,7 +147,7 @@ protected:
         return static_cast<int32_t>(vela::TheCatalogue().voices.size() - 1);
     }
 
-    int32_t LoadRef(int32_t voice) const { return vela::TheCatalogue().voices[voice]->nLoadRef; }
+    int32_t LoadRef(int32_t voice) const { return vela::VoiceLoadCount(voice); }
 
     std::string Log() const { return ReadFile(logPath_); }
     bool LogHas(const std::string &line) const { return Log().find(line) != std::string::npos; }
