@@ -12,6 +12,7 @@ namespace vela_engine_common {
 namespace {
 
 constexpr uint32_t kBackChunk = 4096;
+constexpr size_t kCompactAt = 16384;  // samples handed out before they are dropped
 constexpr uint32_t kWordRecord = 0;
 constexpr uint32_t kMarkRecord = 1;
 
@@ -115,8 +116,8 @@ size_t BlockAssembler::BlockEnd(uint64_t first, size_t limit) const {
     return static_cast<size_t>(end - first);
 }
 
-int32_t BlockAssembler::NextBlock(EventSource &source, void *buf, uint32_t *len, uint32_t reserve,
-                                  uint32_t *textPos, InsertInfo *info, int32_t *nInfo) {
+int32_t BlockAssembler::NextBlock(EventSource &source, void *buf, uint32_t *len, uint32_t reserve, uint32_t *textPos,
+                                  InsertInfo *info, int32_t *nInfo) {
     const uint32_t size = *len;
     const bool takesRecords = info && nInfo && *nInfo > 0;
     const int32_t capacity = takesRecords ? *nInfo : 0;
@@ -188,9 +189,13 @@ int32_t BlockAssembler::NextBlock(EventSource &source, void *buf, uint32_t *len,
     pendingRead_ += n;
     handedOut_ = true;
     *len = static_cast<uint32_t>(n * 2);
-    if (pendingRead_ == pending_.size()) {
-        pendingBase_ += pending_.size();
-        pending_.clear();
+    // The consumer waits for a sample past each block, so pending_ is
+    // seldom empty: drop what was handed out once it is most of the
+    // buffer, which keeps the buffer (and its pages) the same while a long
+    // text streams through.
+    if (pendingRead_ == pending_.size() || (pendingRead_ >= kCompactAt && pendingRead_ * 2 >= pending_.size())) {
+        pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(pendingRead_));
+        pendingBase_ += pendingRead_;
         pendingRead_ = 0;
     }
     return ERR_MORETEXT;

@@ -45,7 +45,8 @@ public:
     Instance(const Instance &) = delete;
     Instance &operator=(const Instance &) = delete;
 
-    // Starts the thread, which starts the worker; false without a thread.
+    // Starts the thread, which starts the worker (an eager one at once);
+    // false without a thread, true at once when it runs.
     bool Start();
     // Ends the thread and the worker. No session may be attached.
     void Stop();

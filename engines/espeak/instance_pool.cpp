@@ -18,11 +18,11 @@ bool InstancePool::Start(size_t count, const std::string &workerPath) {
     std::lock_guard<std::mutex> g(lock_);
     if (!instances_.empty()) return true;
     count = std::clamp<size_t>(count, 1, kMaxInstances);
-    for (size_t i = 0; i < count; ++i) {
-        auto instance = std::make_unique<Instance>(workerPath, i == 0);
-        if (!instance->Start()) break;
-        instances_.push_back(std::move(instance));
-    }
+    // Only the first instance's thread starts now; the others' start with
+    // their first session, so a process that speaks one text at a time
+    // never pays for them.
+    for (size_t i = 0; i < count; ++i) instances_.push_back(std::make_unique<Instance>(workerPath, i == 0));
+    if (!instances_.front()->Start()) instances_.clear();
     return !instances_.empty();
 }
 
@@ -47,7 +47,8 @@ Instance *InstancePool::Attach(TurnTaker *session) {
             bestLoad = load;
         }
     }
-    if (best) best->Attach(session);
+    if (!best || !best->Start()) return nullptr;
+    best->Attach(session);
     return best;
 }
 

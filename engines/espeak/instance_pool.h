@@ -1,5 +1,5 @@
 // The engine's espeak-ng instances: started by TTSENGINE_Init (the first
-// one's worker at once, the others' with their first session), ended by
+// one's thread and worker at once, the others' with their first session), ended by
 // TTSENGINE_End. A new session goes to the instance with the fewest
 // sessions (the first of equals).
 #pragma once

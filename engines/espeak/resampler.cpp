@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 
 #if defined(__x86_64__)
@@ -76,71 +77,136 @@ inline int16_t Round(int32_t acc) {
     return static_cast<int16_t>(std::clamp(acc, -32768, 32767));
 }
 
+// The phase after phase and the input samples the window moves on by:
+// the steps of j * 441 / 320, without a branch per output.
+struct PhaseStep {
+    uint16_t next;
+    uint16_t advance;
+};
+
+std::array<PhaseStep, kUp> MakeSteps() {
+    std::array<PhaseStep, kUp> steps{};
+    for (int p = 0; p < kUp; ++p)
+        steps[static_cast<size_t>(p)] = {static_cast<uint16_t>((p + kDown) % kUp),
+                                         static_cast<uint16_t>((p + kDown) / kUp)};
+    return steps;
+}
+
+const std::array<PhaseStep, kUp> kSteps = MakeSteps();
+
+// The 320 outputs of one cycle of j * 441 / 320 (after them the input has
+// moved on by exactly 441 samples and the phase is back): each output's
+// window start within the cycle and its phase, and where each phase stands
+// in the cycle. With these the windows of a run of outputs are found
+// without a chain of dependent look-ups.
+struct CycleEntry {
+    uint16_t offset;
+    uint16_t phase;
+};
+
+struct Cycle {
+    std::array<CycleEntry, kUp> entries{};
+    std::array<uint16_t, kUp> indexOfPhase{};
+};
+
+Cycle MakeCycle() {
+    Cycle c;
+    for (int m = 0; m < kUp; ++m) {
+        const auto phase = static_cast<uint16_t>(m * kDown % kUp);
+        c.entries[static_cast<size_t>(m)] = {static_cast<uint16_t>(m * kDown / kUp), phase};
+        c.indexOfPhase[phase] = static_cast<uint16_t>(m);
+    }
+    return c;
+}
+
+const Cycle kCycle = MakeCycle();
+
 // Outputs out[0..count) from the windows starting at x + (pos), pos and
 // phase stepping by 441/320 input samples per output. Integer sums: every
 // variant gives the same samples.
 using Kernel = void (*)(const int16_t *x, int phase, size_t count, int16_t *out, const Phase *table);
 
-#if defined(__x86_64__)
-__attribute__((target("avx2"))) void KernelAvx2(const int16_t *x, int phase, size_t count, int16_t *out,
-                                                const Phase *table) {
-    for (size_t j = 0; j < count; ++j) {
-        const int16_t *h = table[phase].data();
-        __m256i a = _mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(x)),
-                                      _mm256_loadu_si256(reinterpret_cast<const __m256i *>(h)));
-        a = _mm256_add_epi32(a, _mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(x + 16)),
-                                                  _mm256_loadu_si256(reinterpret_cast<const __m256i *>(h + 16))));
-        __m128i sum = _mm_add_epi32(_mm256_castsi256_si128(a), _mm256_extracti128_si256(a, 1));
-        sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 3, 2)));
-        sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(2, 3, 0, 1)));
-        out[j] = Round(_mm_cvtsi128_si32(sum));
-        phase += kDown;
-        while (phase >= kUp) phase -= kUp, ++x;
-    }
-}
-
-void KernelSse2(const int16_t *x, int phase, size_t count, int16_t *out, const Phase *table) {
-    for (size_t j = 0; j < count; ++j) {
-        const int16_t *h = table[phase].data();
-        __m128i sum = _mm_setzero_si128();
-        for (int k = 0; k < kTaps; k += 8)
-            sum = _mm_add_epi32(sum, _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(x + k)),
-                                                    _mm_loadu_si128(reinterpret_cast<const __m128i *>(h + k))));
-        sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 3, 2)));
-        sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(2, 3, 0, 1)));
-        out[j] = Round(_mm_cvtsi128_si32(sum));
-        phase += kDown;
-        while (phase >= kUp) phase -= kUp, ++x;
-    }
-}
-#else
 void KernelPlain(const int16_t *x, int phase, size_t count, int16_t *out, const Phase *table) {
     for (size_t j = 0; j < count; ++j) {
         const int16_t *h = table[phase].data();
         int32_t acc = 0;
         for (int k = 0; k < kTaps; ++k) acc += static_cast<int32_t>(x[k]) * h[k];
         out[j] = Round(acc);
-        phase += kDown;
-        while (phase >= kUp) phase -= kUp, ++x;
+        x += kSteps[static_cast<size_t>(phase)].advance;
+        phase = kSteps[static_cast<size_t>(phase)].next;
     }
 }
+
+#if defined(__x86_64__)
+// The 32 products of one output, as eight partial sums.
+__attribute__((target("avx2"))) inline __m256i Window(const int16_t *x, const int16_t *h) {
+    const __m256i lo = _mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(x)),
+                                         _mm256_loadu_si256(reinterpret_cast<const __m256i *>(h)));
+    const __m256i hi = _mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(x + 16)),
+                                         _mm256_loadu_si256(reinterpret_cast<const __m256i *>(h + 16)));
+    return _mm256_add_epi32(lo, hi);
+}
+
+// The partial sums of output m of the cycle that starts at cycleStart;
+// moves on to the next output.
+__attribute__((target("avx2"))) inline __m256i NextWindow(size_t &m, const int16_t *&cycleStart, const Phase *table) {
+    const CycleEntry e = kCycle.entries[m];
+    const __m256i w = Window(cycleStart + e.offset, table[e.phase].data());
+    if (++m == kUp) {
+        m = 0;
+        cycleStart += kDown;
+    }
+    return w;
+}
+
+// Eight outputs per round: their partial sums are folded together, then
+// rounded, shifted and saturated (the same as Round) side by side.
+__attribute__((target("avx2"))) void KernelAvx2(const int16_t *x, int phase, size_t count, int16_t *out,
+                                                const Phase *table) {
+    size_t j = 0;
+    size_t m = kCycle.indexOfPhase[static_cast<size_t>(phase)];
+    const int16_t *cycleStart = x - kCycle.entries[m].offset;
+    for (; j + 8 <= count; j += 8) {
+        // Folded as they come, so that few registers stay live.
+        __m256i t0 = NextWindow(m, cycleStart, table);
+        t0 = _mm256_hadd_epi32(t0, NextWindow(m, cycleStart, table));
+        __m256i t1 = NextWindow(m, cycleStart, table);
+        t1 = _mm256_hadd_epi32(t1, NextWindow(m, cycleStart, table));
+        const __m256i u0 = _mm256_hadd_epi32(t0, t1);
+        __m256i t2 = NextWindow(m, cycleStart, table);
+        t2 = _mm256_hadd_epi32(t2, NextWindow(m, cycleStart, table));
+        __m256i t3 = NextWindow(m, cycleStart, table);
+        t3 = _mm256_hadd_epi32(t3, NextWindow(m, cycleStart, table));
+        const __m256i u1 = _mm256_hadd_epi32(t2, t3);
+        // u0 holds outputs 0..3 in each half, u1 outputs 4..7.
+        __m256i sum =
+            _mm256_add_epi32(_mm256_permute2x128_si256(u0, u1, 0x20), _mm256_permute2x128_si256(u0, u1, 0x31));
+        sum = _mm256_srai_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(1 << (kShift - 1))), kShift);
+        const __m128i packed = _mm_packs_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + j), packed);
+    }
+    KernelPlain(cycleStart + kCycle.entries[m].offset, kCycle.entries[m].phase, count - j, out + j, table);
+}
 #endif
+
+std::atomic<bool> g_portable{false};
 
 Kernel PickKernel() {
 #if defined(__x86_64__)
-    return __builtin_cpu_supports("avx2") ? KernelAvx2 : KernelSse2;
-#else
-    return KernelPlain;
+    if (!g_portable.load(std::memory_order_relaxed) && __builtin_cpu_supports("avx2")) return KernelAvx2;
 #endif
+    return KernelPlain;
 }
 
 }  // namespace
+
+void Resampler::UsePortableKernel(bool on) { g_portable.store(on); }
 
 uint64_t Resampler::OutputCount(uint64_t n) { return (n * kUp + kDown - 1) / kDown; }
 
 // Output j needs input samples up to floor(j * 441 / 320) + kHalf.
 void Resampler::Emit(uint64_t upTo, std::vector<int16_t> *out) {
-    static const Kernel kernel = PickKernel();
+    const Kernel kernel = PickKernel();
     const std::vector<Phase> &table = Table();
     if (in_.empty()) in_.assign(kHalf - 1, 0);
     // Outputs whose whole window is here: window start (j * 441 / 320 -

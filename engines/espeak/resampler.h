@@ -23,6 +23,10 @@ public:
     // Ends the clause: appends the rest of its output and starts afresh.
     void Finish(std::vector<int16_t> *out);
 
+    // For tests: the portable kernel instead of the CPU's fastest, which
+    // must give the same samples.
+    static void UsePortableKernel(bool on);
+
 private:
     void Emit(uint64_t upTo, std::vector<int16_t> *out);
 

@@ -6,7 +6,8 @@
 // Engine to worker: Voice (payload: the voice name) is answered by one
 // Result; Synth (SynthRequest, then the voice name, then the clause's UTF-8
 // text) by Word and Audio messages as espeak-ng produces them and one
-// Result. The worker starts with Ready (payload: espeak-ng's rate, int32)
+// Result. An Audio message's payload is the byte count (uint32) of the
+// samples it put into the audio ring (audio_ring.h). The worker starts with Ready (payload: espeak-ng's rate, int32)
 // and ends when its end of the stream closes.
 #pragma once
 

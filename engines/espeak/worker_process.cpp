@@ -1,5 +1,5 @@
-// The worker is spawned with its end of a socket pair as descriptor 3 and
-// nothing else of the host's (every other descriptor closed, signal mask
+// The worker is spawned with its end of a socket pair as descriptor 3, its
+// audio ring as descriptor 4 and nothing else of the host's (every other descriptor closed, signal mask
 // and dispositions at their defaults), in a process group of its own so
 // that a terminal's interrupt meant for the host does not end it first.
 #include "worker_process.h"
@@ -27,27 +27,41 @@ constexpr int kLeaveWaitMs = 2000;
 
 void Log(const std::string &line) { ADLIB_Log(1, ("espeak: " + line + "\n").c_str()); }
 
+// fd moved to a close-on-exec descriptor above `above` (fd itself when it
+// is already there; -1 stays -1).
+int Above(int fd, int above) {
+    if (fd < 0 || fd > above) return fd;
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, above + 1);
+    close(fd);
+    return moved;
+}
+
 }  // namespace
 
 bool WorkerProcess::Start(const std::string &path) {
     Stop();
+    if (!ring_.Create()) {
+        Log("no audio ring for a worker: " + std::string(strerror(errno)));
+        return false;
+    }
     int sv[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
         Log("no socket for a worker: " + std::string(strerror(errno)));
+        ring_.Reset();
         return false;
     }
+    // The child's end and the ring go to descriptors 3 and 4: from numbers
+    // above both, since one dup2 must not overwrite the other's source and
     // dup2 onto the same number would keep close-on-exec set.
-    if (sv[1] == kWorkerFd) {
-        const int moved = fcntl(sv[1], F_DUPFD_CLOEXEC, kWorkerFd + 1);
-        close(sv[1]);
-        sv[1] = moved;
-    }
+    sv[1] = Above(sv[1], kRingFd);
+    const int ringFd = Above(dup(ring_.fd()), kRingFd);
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attr;
     posix_spawn_file_actions_init(&actions);
     posix_spawnattr_init(&attr);
     posix_spawn_file_actions_adddup2(&actions, sv[1], kWorkerFd);
-    posix_spawn_file_actions_addclosefrom_np(&actions, kWorkerFd + 1);
+    posix_spawn_file_actions_adddup2(&actions, ringFd, kRingFd);
+    posix_spawn_file_actions_addclosefrom_np(&actions, kRingFd + 1);
     sigset_t none, all;
     sigemptyset(&none);
     sigfillset(&all);
@@ -61,8 +75,10 @@ bool WorkerProcess::Start(const std::string &path) {
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     close(sv[1]);
+    if (ringFd >= 0) close(ringFd);
     if (rc != 0) {
         close(sv[0]);
+        ring_.Reset();
         Log("worker " + path + " cannot be started: " + strerror(rc));
         return false;
     }
@@ -106,6 +122,7 @@ void WorkerProcess::Stop() {
     fd_ = -1;
     reader_.reset();
     Reap(false);
+    ring_.Reset();
 }
 
 WorkerProcess::Outcome WorkerProcess::Fail(const char *why) {
@@ -114,6 +131,7 @@ WorkerProcess::Outcome WorkerProcess::Fail(const char *why) {
     fd_ = -1;
     reader_.reset();
     Reap(true);
+    ring_.Reset();
     return Outcome::Failed;
 }
 
@@ -133,9 +151,13 @@ WorkerProcess::Outcome WorkerProcess::AwaitResult(ClauseOutput *out) {
             break;
         }
         case Msg::Audio: {
-            if (h.length % 2 != 0) return Fail("bad audio from worker");
-            // Payloads start at even offsets of the reader's buffer.
-            if (out) out->OnAudio(reinterpret_cast<const int16_t *>(payload), h.length / 2);
+            uint32_t bytes = 0;
+            if (h.length != sizeof bytes) return Fail("bad audio from worker");
+            memcpy(&bytes, payload, sizeof bytes);
+            if (bytes % 2 != 0 || bytes > AudioRing::kDataBytes) return Fail("bad audio from worker");
+            ring_.Read(bytes, [out](const int16_t *samples, size_t count) {
+                if (out && count > 0) out->OnAudio(samples, count);
+            });
             break;
         }
         case Msg::Result: {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "audio_ring.h"
 #include "worker_channel.h"
 
 namespace vela_espeak {
@@ -56,6 +57,7 @@ private:
     pid_t pid_ = -1;
     int fd_ = -1;
     std::unique_ptr<MsgReader> reader_;
+    AudioRing ring_;
 };
 
 }  // namespace vela_espeak

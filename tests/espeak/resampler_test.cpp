@@ -139,5 +139,29 @@ TEST(EspeakResampler, OutputDependsOnTheSamplesNotOnTheirChunks) {
     for (size_t i = 40; i + 40 < dc.size(); ++i) ASSERT_EQ(dc[i], 12345) << i;
 }
 
+// The CPU's fast kernel and the portable one give the same samples, on
+// speech, on full-scale noise that saturates, and on lengths that leave a
+// remainder after the kernel's groups of outputs.
+TEST(EspeakResampler, FastAndPortableKernelsAgree) {
+    std::vector<int16_t> speech = Speak("en-us", "Both kernels give the same samples.");
+    ASSERT_FALSE(speech.empty());
+    std::vector<int16_t> noise(30011);
+    uint32_t seed = 12345;
+    for (int16_t &v : noise) {
+        seed = seed * 1664525u + 1013904223u;
+        v = (seed >> 31) ? 32767 : -32768;
+    }
+    for (const std::vector<int16_t> *in : {&speech, &noise}) {
+        for (size_t chunk : {size_t{1}, size_t{13}, size_t{2205}}) {
+            SCOPED_TRACE(chunk);
+            const std::vector<int16_t> fast = Resample(*in, chunk);
+            Resampler::UsePortableKernel(true);
+            const std::vector<int16_t> portable = Resample(*in, chunk);
+            Resampler::UsePortableKernel(false);
+            EXPECT_TRUE(fast == portable);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vela_test

@@ -1,6 +1,7 @@
 // vela_espeak_worker: one espeak-ng instance in a process of its own, run
 // by the espeak engine (installed beside it). It serves the requests on
-// descriptor 3 one after another and ends when the engine closes its end
+// descriptor 3 one after another (its audio goes through the ring on
+// descriptor 4) and ends when the engine closes its end
 // or goes away; a crash here ends only this process, whose sessions the
 // engine then fails.
 #include <signal.h>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../audio_ring.h"
 #include "../worker_channel.h"
 #include "espeak_synth.h"
 
@@ -18,25 +20,45 @@ namespace {
 
 class StreamSink : public ClauseSink {
 public:
-    explicit StreamSink(MsgWriter *out) : out_(out) {}
+    StreamSink(MsgWriter *out, AudioRing *ring, int fd) : out_(out), ring_(ring), fd_(fd) {}
     void OnWord(uint32_t charIndex, uint32_t sample) override {
         const WordEvent w{charIndex, sample};
         if (!out_->Add(Msg::Word, &w, sizeof w)) gone_ = true;
     }
     // The clause's first chunks leave at once: a session's first block
-    // waits for them.
+    // waits for them. Later ones leave once a quarter of the ring waits
+    // unannounced, so that the engine takes audio while more is made.
     bool OnAudio(const int16_t *samples, size_t count) override {
-        const size_t bytes = count * sizeof *samples;
-        if (!out_->Add(Msg::Audio, samples, bytes) || (early_ < kEarlyBytes && !out_->Flush())) gone_ = true;
-        early_ += bytes;
+        while (count > 0 && !gone_) {
+            const size_t n = count < kPieceSamples ? count : kPieceSamples;
+            const uint32_t bytes = static_cast<uint32_t>(n * sizeof *samples);
+            if ((!ring_->Room(bytes) && !Flush()) || !ring_->Write(samples, bytes, fd_) ||
+                !out_->Add(Msg::Audio, &bytes, sizeof bytes))
+                gone_ = true;
+            early_ += bytes;
+            unannounced_ += bytes;
+            if (!gone_ && (early_ <= kEarlyBytes || unannounced_ >= AudioRing::kDataBytes / 4) && !Flush())
+                gone_ = true;
+            samples += n;
+            count -= n;
+        }
         return !gone_;
     }
     bool gone() const { return gone_; }
 
 private:
+    bool Flush() {
+        unannounced_ = 0;
+        return out_->Flush();
+    }
+
     MsgWriter *out_;
+    AudioRing *ring_;
+    int fd_;
+    static constexpr size_t kPieceSamples = 32 * 1024;  // a quarter of the ring
     static constexpr size_t kEarlyBytes = 16 * 1024;
-    size_t early_ = 0;  // audio bytes of the clause so far
+    size_t early_ = 0;        // audio bytes of the clause so far
+    size_t unannounced_ = 0;  // audio bytes in the ring whose messages wait in out_
     bool gone_ = false;
 };
 
@@ -46,6 +68,8 @@ bool SendResult(MsgWriter *out, bool ok) {
 }
 
 int Serve(int fd) {
+    AudioRing ring;
+    if (!ring.Map(kRingFd)) return 1;
     const int32_t rate = StartEspeak();
     if (rate <= 0 || !SendMsg(fd, Msg::Ready, &rate, sizeof rate)) return 1;
     MsgWriter out(fd);
@@ -62,7 +86,7 @@ int Serve(int fd) {
             const char *p = payload.data() + sizeof req;
             const std::string voice(p, req.voiceLength);
             const std::string text(p + req.voiceLength, rest - req.voiceLength);
-            StreamSink sink(&out);
+            StreamSink sink(&out, &ring, fd);
             const bool ok = SynthesizeClause(voice, req, text, &sink);
             if (sink.gone() || !SendResult(&out, ok)) return 0;
         } else {
