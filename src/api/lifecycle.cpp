@@ -1,5 +1,6 @@
 // Vela_Init and Vela_End with their reference count under the init lock,
-// the choice between local engines and a remote server, and Vela_GetCounters.
+// the one choice between the local and the remote backend, and
+// Vela_GetCounters.
 #include <cstring>
 #include <string>
 
@@ -13,9 +14,11 @@
 #include "log/log_message.h"
 #include "platform/module_path.h"
 #include "playback/play_calls.h"
+#include "remote/connection.h"
 #include "runtime/runtime.h"
 #include "runtime/workers.h"
 #include "session/backend.h"
+#include "session/remote_backend.h"
 
 namespace vela {
 namespace {
@@ -57,26 +60,23 @@ bool ParsePort(const std::string &text, int32_t *port) {
     return true;
 }
 
-// Remote mode: the library path is "host:port".
-int32_t EnterRemoteMode(const std::string &path, size_t colon) {
-    Runtime &g = G();
-    g.bRemote = 1;
+// Remote mode: the library path is "host:port". The remote backend at that
+// address, or null when it names none.
+Backend *EnterRemoteMode(const std::string &path, size_t colon) {
     const std::string host = path.substr(0, colon);
     int32_t port = 0;
-    if (!IsDottedIPv4(host) || !ParsePort(path.substr(colon + 1), &port)) {
-        g.bRemote = 0;
-        return ERR_INVALIDPARAM;
-    }
-    CopyBounded(g.szRemoteHost, host);
-    g.nRemotePort = port;
+    if (!IsDottedIPv4(host) || !ParsePort(path.substr(colon + 1), &port)) return nullptr;
+    RemoteAddress server;
+    CopyBounded(server.szHost, host);
+    server.nPort = static_cast<uint16_t>(port);
     // Sockets need no library start on POSIX.
-    return ERR_NONE;
+    return &RemoteBackend::At(server);
 }
 
-// Local mode: build the catalogue from the library directory.
-int32_t EnterLocalMode() {
+// Local mode: build the catalogue from the library directory. The local
+// backend, or null when the catalogue lacks a table.
+Backend *EnterLocalMode() {
     Runtime &g = G();
-    g.bRemote = 0;
     ToForwardSlashes(g.szLibPath);
     size_t len = strlen(g.szLibPath);
     if (len > 0 && g.szLibPath[len - 1] == '/') g.szLibPath[len - 1] = '\0';
@@ -85,7 +85,7 @@ int32_t EnterLocalMode() {
     Catalogue &cat = TheCatalogue();
     if (cat.engines.empty() || cat.voices.empty() || cat.languages.empty() || cat.domains.empty()) {
         ClearCatalogue();
-        return ERR_INVALIDPARAM;
+        return nullptr;
     }
     VelaGuid current;
     std::lock_guard<std::mutex> lock(g.configLock);
@@ -95,7 +95,7 @@ int32_t EnterLocalMode() {
         memset(g.config.VoiceID, 0, sizeof g.config.VoiceID);
         memcpy(g.config.VoiceID, id, sizeof id);
     }
-    return ERR_NONE;
+    return &LocalBackendInstance();
 }
 
 int32_t FirstInit(const char *pcszLibPath) {
@@ -124,11 +124,14 @@ int32_t FirstInit(const char *pcszLibPath) {
 
     const std::string path = g.szLibPath;
     const size_t colon = path.find(':');
-    // A colon in second place is a drive letter: the path stays local.
-    r = (colon != std::string::npos && colon != 1) ? EnterRemoteMode(path, colon) : EnterLocalMode();
-    if (r != ERR_NONE) return r;
+    // The one choice of the backend. A colon in second place is a drive
+    // letter: the path stays local.
+    const bool remote = colon != std::string::npos && colon != 1;
+    Backend *chosen = remote ? EnterRemoteMode(path, colon) : EnterLocalMode();
+    if (!chosen) return ERR_INVALIDPARAM;
 
-    LogMessage(kLogTrace, "g_bRemote= %d\n", g.bRemote.load());
+    LogMessage(kLogTrace, "g_bRemote= %d\n", remote ? 1 : 0);
+    InstallBackend(chosen);
     CreateVoiceLock();
     g.bInitialised = 1;
     RunPreloadList(g.szLibPath, inner::PreLoad);
@@ -154,6 +157,7 @@ int32_t RealEnd() {
     ClearCatalogue();  // also frees the audio items, in either mode
     DestroyVoiceLock();
     g.bInitialised = 0;
+    InstallBackend(nullptr);
     PlayersDestroyAll();  // forgets the default play handle too
     return ERR_NONE;
 }

@@ -82,8 +82,8 @@ int32_t RemoteConnect(RemoteConnection &slot, const RemoteServer &server, int32_
     if (!sock) return ERR_MEMORY;
     sock->SetCancelFlag(server.pCancel);
     sockaddr_in addr{};
-    const bool addressOk = MakeServerAddress(server.szHost, server.nPort, &addr);
-    LogMessage(kLogTrace, "ipaddr:port=%s:%d\n", server.szHost, server.nPort);
+    const bool addressOk = MakeServerAddress(server.address.szHost, server.address.nPort, &addr);
+    LogMessage(kLogTrace, "ipaddr:port=%s:%d\n", server.address.szHost, server.address.nPort);
     if (!addressOk) return ERR_CONNECT;
 
     const int32_t rc = ConnectWithRetries(*sock, addr, nTryTimes, server.pCancel);

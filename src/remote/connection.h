@@ -14,18 +14,24 @@ namespace vela {
 
 using RemoteConnection = std::unique_ptr<COSBlockingSocket>;
 
-// Where the server is and how long a reply may keep us waiting.
-struct RemoteServer {
+// Where the synthesis server listens: the dotted IPv4 address and the port
+// of the library path ("host:port") given to Vela_Init.
+struct RemoteAddress {
     char szHost[260] = {};
     uint16_t nPort = 0;
+};
+
+// Where the server is and how long a reply may keep us waiting.
+struct RemoteServer {
+    RemoteAddress address;
     uint32_t nIdleMinutes = 0;  // 0: no limit
     // Raised by a stop: the waits for replies end (null: none).
     const std::atomic<int32_t> *pCancel = nullptr;
 };
 
-// The server named at Vela_Init, with the global record's nIdleTime
-// (read as unsigned 16-bit; above 60 it counts as 10).
-RemoteServer CurrentServer();
+// The server at address, with the global record's nIdleTime (read as
+// unsigned 16-bit; above 60 it counts as 10).
+RemoteServer ServerAt(const RemoteAddress &address);
 // The global record's nTryTimes (retries of the forwarded queries).
 int32_t QueryTryTimes();
 

@@ -13,6 +13,7 @@ namespace vela {
 
 // The remote client's own state of one session.
 struct RemoteSession {
+    RemoteAddress server;          // where the session connects; set before its first block
     int32_t bRemoteOpen = 0;       // server side opened
     RemoteConnection pRemoteConn;  // the session's connection, until closed
     // The session's stop request: once raised, waits for the server end and

@@ -14,9 +14,9 @@ namespace {
 // One exchange: ERR_NONE with the reply, the connect code, ERR_SEND or
 // ERR_RECEIVE (a failed read, another command, or a length other than the
 // reply's).
-int32_t Exchange(const Packet &request, uint32_t dwExpected, Packet *reply) {
+int32_t Exchange(const RemoteAddress &server, const Packet &request, uint32_t dwExpected, Packet *reply) {
     RemoteConnection conn;
-    int32_t rc = RemoteConnect(conn, CurrentServer(), QueryTryTimes());
+    int32_t rc = RemoteConnect(conn, ServerAt(server), QueryTryTimes());
     if (rc != ERR_NONE) return rc;
     rc = SendPacket(conn.get(), request);
     if (rc == ERR_NONE) {
@@ -37,17 +37,18 @@ int32_t AttributeResult(uint32_t code) {
     return ERR_NONE;
 }
 
-int32_t Count(uint32_t dwCommand, uint32_t dwReply, int32_t failed) {
+int32_t Count(const RemoteAddress &server, uint32_t dwCommand, uint32_t dwReply, int32_t failed) {
     Packet reply;
-    if (Exchange(BuildBare(dwCommand), dwReply, &reply) != ERR_NONE) return failed;
+    if (Exchange(server, BuildBare(dwCommand), dwReply, &reply) != ERR_NONE) return failed;
     return static_cast<int32_t>(ParseCode(reply.data()));
 }
 
 template <typename Record>
-int32_t Attribute(const Packet &request, uint32_t dwReply, Record *out, uint32_t (*parse)(const uint8_t *, Record *)) {
+int32_t Attribute(const RemoteAddress &server, const Packet &request, uint32_t dwReply, Record *out,
+                  uint32_t (*parse)(const uint8_t *, Record *)) {
     if (!out) return ERR_INVALIDPARAM;
     Packet reply;
-    const int32_t rc = Exchange(request, dwReply, &reply);
+    const int32_t rc = Exchange(server, request, dwReply, &reply);
     if (rc != ERR_NONE) return rc;
     Record rec = *out;
     const int32_t result = AttributeResult(parse(reply.data(), &rec));
@@ -57,35 +58,38 @@ int32_t Attribute(const Packet &request, uint32_t dwReply, Record *out, uint32_t
 
 }  // namespace
 
-int32_t RemoteGetVoiceCount() { return Count(CMD_VOICECOUNT, RSP_VOICECOUNT, -1); }
-int32_t RemoteGetLangCount() { return Count(CMD_LANGCOUNT, RSP_LANGCOUNT, 0); }
-int32_t RemoteGetDomainCount() { return Count(CMD_DOMAINCOUNT, RSP_DOMAINCOUNT, 0); }
+int32_t RemoteGetVoiceCount(const RemoteAddress &server) { return Count(server, CMD_VOICECOUNT, RSP_VOICECOUNT, -1); }
+int32_t RemoteGetLangCount(const RemoteAddress &server) { return Count(server, CMD_LANGCOUNT, RSP_LANGCOUNT, 0); }
+int32_t RemoteGetDomainCount(const RemoteAddress &server) { return Count(server, CMD_DOMAINCOUNT, RSP_DOMAINCOUNT, 0); }
 
-int32_t RemoteGetVoiceAttribute(int32_t nIndex, VelaVoiceAttribute *pAttribute) {
-    return Attribute(BuildNumber(CMD_VOICEATTR, nIndex), RSP_VOICEATTR, pAttribute, ParseVoiceAttribute);
+int32_t RemoteGetVoiceAttribute(const RemoteAddress &server, int32_t nIndex, VelaVoiceAttribute *pAttribute) {
+    return Attribute(server, BuildNumber(CMD_VOICEATTR, nIndex), RSP_VOICEATTR, pAttribute, ParseVoiceAttribute);
 }
 
-int32_t RemoteGetVoiceAttributeByID(const char *pszVoiceID, VelaVoiceAttribute *pAttribute) {
-    return Attribute(BuildVoiceId(CMD_VOICEATTRBYID, pszVoiceID), RSP_VOICEATTR, pAttribute, ParseVoiceAttribute);
+int32_t RemoteGetVoiceAttributeByID(const RemoteAddress &server, const char *pszVoiceID,
+                                    VelaVoiceAttribute *pAttribute) {
+    return Attribute(server, BuildVoiceId(CMD_VOICEATTRBYID, pszVoiceID), RSP_VOICEATTR, pAttribute,
+                     ParseVoiceAttribute);
 }
 
-int32_t RemoteIsVoiceSupported(const char *pszVoiceID) {
+int32_t RemoteIsVoiceSupported(const RemoteAddress &server, const char *pszVoiceID) {
     VelaGuid guid;
     if (!ParseGuidText(pszVoiceID, &guid)) return 0;
     char text[kGuidTextLen + 1];
     FormatGuidText(guid, text);
     Packet reply;
-    if (Exchange(BuildVoiceId(CMD_VOICESUPPORTED, text), RSP_VOICESUPPORTED, &reply) != ERR_NONE) return 0;
+    if (Exchange(server, BuildVoiceId(CMD_VOICESUPPORTED, text), RSP_VOICESUPPORTED, &reply) != ERR_NONE) return 0;
     const SupportedReply r = ParseVoiceSupported(reply.data());
     if (r.dwCode == SRV_NOTFOUND) return 0;
     return r.dwAnswer != 0 ? 1 : 0;
 }
 
-int32_t RemoteFindVoice(int32_t nLanguage, int32_t nGender, int32_t nAge, const char *szName, int32_t nDomain,
-                        char *pszVoiceID, uint16_t *pwMatchFlag) {
+int32_t RemoteFindVoice(const RemoteAddress &server, int32_t nLanguage, int32_t nGender, int32_t nAge,
+                        const char *szName, int32_t nDomain, char *pszVoiceID, uint16_t *pwMatchFlag) {
     if (!pszVoiceID) return ERR_INVALIDPARAM;
     Packet reply;
-    const int32_t rc = Exchange(BuildFindVoice(nLanguage, szName, nGender, nAge, nDomain), RSP_FINDVOICE, &reply);
+    const int32_t rc =
+        Exchange(server, BuildFindVoice(nLanguage, szName, nGender, nAge, nDomain), RSP_FINDVOICE, &reply);
     if (rc != ERR_NONE) return rc;
     const FindVoiceReply r = ParseFindVoice(reply.data());
     if (r.dwCode == SRV_NOVOICE) return ERR_NOVOICE;
@@ -98,26 +102,27 @@ int32_t RemoteFindVoice(int32_t nLanguage, int32_t nGender, int32_t nAge, const 
     return ERR_NONE;
 }
 
-int32_t RemoteGetLangAttribute(int32_t nIndex, VelaLanguageAttribute *pAttribute) {
-    return Attribute(BuildNumber(CMD_LANGATTR, nIndex), RSP_LANGATTR, pAttribute, ParseLangAttribute);
+int32_t RemoteGetLangAttribute(const RemoteAddress &server, int32_t nIndex, VelaLanguageAttribute *pAttribute) {
+    return Attribute(server, BuildNumber(CMD_LANGATTR, nIndex), RSP_LANGATTR, pAttribute, ParseLangAttribute);
 }
 
-int32_t RemoteGetLangAttributeByValue(int32_t nValue, VelaLanguageAttribute *pAttribute) {
-    return Attribute(BuildNumber(CMD_LANGATTRBYVALUE, nValue), RSP_LANGATTR, pAttribute, ParseLangAttribute);
+int32_t RemoteGetLangAttributeByValue(const RemoteAddress &server, int32_t nValue, VelaLanguageAttribute *pAttribute) {
+    return Attribute(server, BuildNumber(CMD_LANGATTRBYVALUE, nValue), RSP_LANGATTR, pAttribute, ParseLangAttribute);
 }
 
-int32_t RemoteGetDomainAttribute(int32_t nIndex, VelaDomainAttribute *pAttribute) {
-    return Attribute(BuildNumber(CMD_DOMAINATTR, nIndex), RSP_DOMAINATTR, pAttribute, ParseDomainAttribute);
+int32_t RemoteGetDomainAttribute(const RemoteAddress &server, int32_t nIndex, VelaDomainAttribute *pAttribute) {
+    return Attribute(server, BuildNumber(CMD_DOMAINATTR, nIndex), RSP_DOMAINATTR, pAttribute, ParseDomainAttribute);
 }
 
-int32_t RemoteGetDomainAttributeByValue(int32_t nValue, VelaDomainAttribute *pAttribute) {
-    return Attribute(BuildNumber(CMD_DOMAINATTRBYVALUE, nValue), RSP_DOMAINATTR, pAttribute, ParseDomainAttribute);
+int32_t RemoteGetDomainAttributeByValue(const RemoteAddress &server, int32_t nValue, VelaDomainAttribute *pAttribute) {
+    return Attribute(server, BuildNumber(CMD_DOMAINATTRBYVALUE, nValue), RSP_DOMAINATTR, pAttribute,
+                     ParseDomainAttribute);
 }
 
-int32_t RemoteGetCounters(uint32_t *pCounters) {
+int32_t RemoteGetCounters(const RemoteAddress &server, uint32_t *pCounters) {
     if (!pCounters) return ERR_INVALIDPARAM;
     Packet reply;
-    const int32_t rc = Exchange(BuildBare(CMD_COUNTERS), RSP_COUNTERS, &reply);
+    const int32_t rc = Exchange(server, BuildBare(CMD_COUNTERS), RSP_COUNTERS, &reply);
     if (rc != ERR_NONE) return rc;
     const CountersReply r = ParseCounters(reply.data());
     *pCounters = r.dwValue;

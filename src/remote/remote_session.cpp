@@ -25,9 +25,9 @@ bool ShouldReconnect(const RemoteSession &remote, const RemoteRequest &request, 
            !(remote.pCancel && remote.pCancel->load() != 0);
 }
 
-// The server, with the session's stop request ending its waits.
+// The session's server, with the session's stop request ending its waits.
 RemoteServer SessionServer(const RemoteSession &remote) {
-    RemoteServer server = CurrentServer();
+    RemoteServer server = ServerAt(remote.server);
     server.pCancel = remote.pCancel;
     return server;
 }

@@ -1,18 +1,14 @@
-// The server and the connection settings of the forwarded queries, taken
-// from the library's global state.
-#include <cstring>
-
-#include "runtime/runtime.h"
+// The connection settings of a server's address: the idle limit and the
+// retries of the forwarded queries, taken from the global settings record.
 #include "remote/connection.h"
+#include "runtime/runtime.h"
 
 namespace vela {
 
-RemoteServer CurrentServer() {
-    const Runtime &g = G();
+RemoteServer ServerAt(const RemoteAddress &address) {
     RemoteServer s;
-    memcpy(s.szHost, g.szRemoteHost, sizeof s.szHost);
-    s.szHost[sizeof s.szHost - 1] = '\0';
-    s.nPort = static_cast<uint16_t>(g.nRemotePort);
+    s.address = address;
+    s.address.szHost[sizeof s.address.szHost - 1] = '\0';
     s.nIdleMinutes = IdleMinutesOf(GlobalConfig().nIdleTime);
     return s;
 }

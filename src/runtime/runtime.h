@@ -14,9 +14,6 @@ struct Runtime {
     std::mutex initLock;    // serialises Vela_Init and Vela_End
     int32_t nRefCount = 0;  // successful Vela_Init not yet matched by Vela_End
     std::atomic<int32_t> bInitialised{0};
-    std::atomic<int32_t> bRemote{0};  // 1: forward everything to a server
-    char szRemoteHost[VELA_PATH_LEN] = {};
-    int32_t nRemotePort = 0;
     char szLibPath[VELA_PATH_LEN] = {};  // library directory (local mode)
     int32_t nResourceLang = 2052;        // selects the language/domain definition directory
     std::mutex configLock;               // guards config
@@ -34,7 +31,6 @@ VelaConfig DefaultConfig();
 VelaConfig GlobalConfig();
 
 inline bool IsInitialised() { return G().bInitialised.load() != 0; }
-inline bool IsRemote() { return G().bRemote.load() != 0; }
 
 // Number of open local sessions, changed under its own lock.
 void SessionCounterAdd(int32_t delta);

@@ -1,8 +1,9 @@
 // The backend: where the library's answers and audio come from. The local
 // backend asks the catalogue and the loaded engines; the remote backend
-// forwards to the synthesis server named by the library path. The exported
-// calls make their own checks (initialised, arguments) and then ask the
-// backend; nothing else tests which mode the library is in.
+// forwards to the synthesis server named by the library path. The first
+// Vela_Init chooses one and installs it; the exported calls make their own
+// checks (initialised, arguments) and then ask the installed backend, so
+// nothing else tests which mode the library is in.
 #pragma once
 
 #include <cstdint>
@@ -64,12 +65,18 @@ public:
     virtual int32_t CloseSession(VELASESSION &s) = 0;
 };
 
-// The two implementations (local_backend.cpp, remote_backend.cpp).
+// The local implementation (local_backend.cpp); the remote one is
+// session/remote_backend.h.
 Backend &LocalBackendInstance();
-Backend &RemoteBackendInstance();
 
-// The backend the library runs on: the remote one after a first Vela_Init
-// on "host:port", else the local one.
+// The backend chosen by the first Vela_Init, installed under the init lock
+// before the library counts as initialised and removed (null) by the real
+// end. A test that sets up the library state without Vela_Init installs one
+// itself.
+void InstallBackend(Backend *backend);
+// The installed backend, null when there is none.
+Backend *InstalledBackend();
+// The installed backend, for calls that have found the library initialised.
 Backend &TheBackend();
 
 }  // namespace vela

@@ -1,5 +1,7 @@
 // The remote backend: each query and each session forwarded to the
-// synthesis server, and the choice between the two backends.
+// synthesis server at the backend's address.
+#include "session/remote_backend.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -8,8 +10,6 @@
 #include "log/log_message.h"
 #include "remote/remote.h"
 #include "remote/remote_queries.h"
-#include "runtime/runtime.h"
-#include "session/backend.h"
 #include "session/session.h"
 
 namespace vela {
@@ -28,77 +28,75 @@ bool CopyText(VELASESSION &s, const char *content, int32_t codePage) {
     return true;
 }
 
-class RemoteBackend final : public Backend {
-public:
-    int32_t VoiceCount() override { return RemoteGetVoiceCount(); }
-    int32_t VoiceAttribute(int32_t nIndex, VelaVoiceAttribute *out) override {
-        return RemoteGetVoiceAttribute(nIndex, out);
-    }
-    int32_t VoiceAttributeByID(const char *pszVoiceID, VelaVoiceAttribute *out) override {
-        return RemoteGetVoiceAttributeByID(pszVoiceID, out);
-    }
-    int32_t IsVoiceSupported(const char *pszVoiceID) override { return RemoteIsVoiceSupported(pszVoiceID); }
-    int32_t FindVoice(int32_t nLanguage, int32_t nGender, int32_t nAge, const char *szName, int32_t nDomain,
-                      char *pszVoiceID, uint16_t *pwMatchFlag) override {
-        return RemoteFindVoice(nLanguage, nGender, nAge, szName, nDomain, pszVoiceID, pwMatchFlag);
-    }
-    int32_t LangCount() override { return RemoteGetLangCount(); }
-    int32_t LangAttribute(int32_t nIndex, VelaLanguageAttribute *out) override {
-        return RemoteGetLangAttribute(nIndex, out);
-    }
-    int32_t LangAttributeByValue(int32_t nValue, VelaLanguageAttribute *out) override {
-        return RemoteGetLangAttributeByValue(nValue, out);
-    }
-    int32_t DomainCount() override { return RemoteGetDomainCount(); }
-    int32_t DomainAttribute(int32_t nIndex, VelaDomainAttribute *out) override {
-        return RemoteGetDomainAttribute(nIndex, out);
-    }
-    int32_t DomainAttributeByValue(int32_t nValue, VelaDomainAttribute *out) override {
-        return RemoteGetDomainAttributeByValue(nValue, out);
-    }
-    int32_t PreLoad(const char *) override { return ERR_NOVOICE; }  // preloading is not forwarded
-    int32_t Counters(uint32_t *pCounters) override { return RemoteGetCounters(pCounters); }
-    bool VoiceKnown(const char *pszVoiceID) override { return RemoteIsVoiceSupported(pszVoiceID) == 1; }
-    // The server's count is bounded before it is used: each listed domain
-    // costs a connection of its own.
-    bool DomainKnown(int32_t value) override {
-        const int32_t count = std::min(RemoteGetDomainCount(), kMaxDomainValues);
-        for (int32_t i = 0; i < count; ++i) {
-            VelaDomainAttribute attr;
-            if (RemoteGetDomainAttribute(i, &attr) == ERR_NONE && attr.nValue == value) return true;
-        }
-        return false;
-    }
-
-    bool ChecksSettings() const override { return false; }
-    bool CountsSessions() const override { return false; }
-    int32_t OpenSession(VELASESSION &s, const char *content, const VelaConfig &inForce) override {
-        if (!CopyText(s, content, inForce.nCodePage)) return ERR_MEMORY;
-        s.SessionConfig = inForce;
-        s.remote.pCancel = &s.bWaitStop;  // a stop ends the waits for the server
-        return ERR_NONE;
-    }
-    int32_t NextBlock(VELASESSION *s, int32_t nBufIndex, void **ppVoiceData, uint32_t *pdwLen, int32_t,
-                      InsertInfo **ppInsertInfo, int32_t *pnInsertInfo) override {
-        LogMessage(kLogTrace, "Now g_bRemote = %d. Use Remote Engine.\n", 1);
-        *ppVoiceData = s->pVoiceBuf[nBufIndex];
-        *pdwLen = s->dwVoiceBufSize;
-        if (ppInsertInfo) *ppInsertInfo = s->pInsertInfoBuf[nBufIndex];
-        if (pnInsertInfo) *pnInsertInfo = s->nInsertInfoCap;
-        InsertInfo *info = (ppInsertInfo && pnInsertInfo) ? s->pInsertInfoBuf[nBufIndex] : nullptr;
-        return RemoteGetData(s->remote, s->pszTextCopy, s->SessionConfig, s->nFormat, &s->dwReadCur,
-                             s->pVoiceBuf[nBufIndex], pdwLen, info, pnInsertInfo);
-    }
-    int32_t CloseSession(VELASESSION &s) override { return RemoteSessionClose(s.remote); }
-};
-
 }  // namespace
 
-Backend &RemoteBackendInstance() {
+RemoteBackend &RemoteBackend::At(const RemoteAddress &server) {
     static RemoteBackend backend;
+    backend.server_ = server;
     return backend;
 }
 
-Backend &TheBackend() { return IsRemote() ? RemoteBackendInstance() : LocalBackendInstance(); }
+int32_t RemoteBackend::VoiceCount() { return RemoteGetVoiceCount(server_); }
+int32_t RemoteBackend::VoiceAttribute(int32_t nIndex, VelaVoiceAttribute *out) {
+    return RemoteGetVoiceAttribute(server_, nIndex, out);
+}
+int32_t RemoteBackend::VoiceAttributeByID(const char *pszVoiceID, VelaVoiceAttribute *out) {
+    return RemoteGetVoiceAttributeByID(server_, pszVoiceID, out);
+}
+int32_t RemoteBackend::IsVoiceSupported(const char *pszVoiceID) { return RemoteIsVoiceSupported(server_, pszVoiceID); }
+int32_t RemoteBackend::FindVoice(int32_t nLanguage, int32_t nGender, int32_t nAge, const char *szName, int32_t nDomain,
+                                 char *pszVoiceID, uint16_t *pwMatchFlag) {
+    return RemoteFindVoice(server_, nLanguage, nGender, nAge, szName, nDomain, pszVoiceID, pwMatchFlag);
+}
+int32_t RemoteBackend::LangCount() { return RemoteGetLangCount(server_); }
+int32_t RemoteBackend::LangAttribute(int32_t nIndex, VelaLanguageAttribute *out) {
+    return RemoteGetLangAttribute(server_, nIndex, out);
+}
+int32_t RemoteBackend::LangAttributeByValue(int32_t nValue, VelaLanguageAttribute *out) {
+    return RemoteGetLangAttributeByValue(server_, nValue, out);
+}
+int32_t RemoteBackend::DomainCount() { return RemoteGetDomainCount(server_); }
+int32_t RemoteBackend::DomainAttribute(int32_t nIndex, VelaDomainAttribute *out) {
+    return RemoteGetDomainAttribute(server_, nIndex, out);
+}
+int32_t RemoteBackend::DomainAttributeByValue(int32_t nValue, VelaDomainAttribute *out) {
+    return RemoteGetDomainAttributeByValue(server_, nValue, out);
+}
+int32_t RemoteBackend::PreLoad(const char *) { return ERR_NOVOICE; }  // preloading is not forwarded
+int32_t RemoteBackend::Counters(uint32_t *pCounters) { return RemoteGetCounters(server_, pCounters); }
+bool RemoteBackend::VoiceKnown(const char *pszVoiceID) { return RemoteIsVoiceSupported(server_, pszVoiceID) == 1; }
+
+// The server's count is bounded before it is used: each listed domain costs
+// a connection of its own.
+bool RemoteBackend::DomainKnown(int32_t value) {
+    const int32_t count = std::min(RemoteGetDomainCount(server_), kMaxDomainValues);
+    for (int32_t i = 0; i < count; ++i) {
+        VelaDomainAttribute attr;
+        if (RemoteGetDomainAttribute(server_, i, &attr) == ERR_NONE && attr.nValue == value) return true;
+    }
+    return false;
+}
+
+int32_t RemoteBackend::OpenSession(VELASESSION &s, const char *content, const VelaConfig &inForce) {
+    if (!CopyText(s, content, inForce.nCodePage)) return ERR_MEMORY;
+    s.SessionConfig = inForce;
+    s.remote.server = server_;        // the session keeps its server to the end
+    s.remote.pCancel = &s.bWaitStop;  // a stop ends the waits for the server
+    return ERR_NONE;
+}
+
+int32_t RemoteBackend::NextBlock(VELASESSION *s, int32_t nBufIndex, void **ppVoiceData, uint32_t *pdwLen, int32_t,
+                                 InsertInfo **ppInsertInfo, int32_t *pnInsertInfo) {
+    LogMessage(kLogTrace, "Now g_bRemote = %d. Use Remote Engine.\n", 1);
+    *ppVoiceData = s->pVoiceBuf[nBufIndex];
+    *pdwLen = s->dwVoiceBufSize;
+    if (ppInsertInfo) *ppInsertInfo = s->pInsertInfoBuf[nBufIndex];
+    if (pnInsertInfo) *pnInsertInfo = s->nInsertInfoCap;
+    InsertInfo *info = (ppInsertInfo && pnInsertInfo) ? s->pInsertInfoBuf[nBufIndex] : nullptr;
+    return RemoteGetData(s->remote, s->pszTextCopy, s->SessionConfig, s->nFormat, &s->dwReadCur,
+                         s->pVoiceBuf[nBufIndex], pdwLen, info, pnInsertInfo);
+}
+
+int32_t RemoteBackend::CloseSession(VELASESSION &s) { return RemoteSessionClose(s.remote); }
 
 }  // namespace vela

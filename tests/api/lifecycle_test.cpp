@@ -7,10 +7,16 @@
 #include <string>
 
 #include "catalogue_fixture.h"
+#include "session/remote_backend.h"
 
 using namespace vela_test;
 
 namespace {
+
+// The remote backend when it is the installed one, else null.
+const vela::RemoteBackend *RemoteBackendInstalled() {
+    return dynamic_cast<const vela::RemoteBackend *>(vela::InstalledBackend());
+}
 
 class Lifecycle : public ::testing::Test {
 protected:
@@ -23,14 +29,17 @@ protected:
 TEST_F(Lifecycle, InitAndEndAreReferenceCounted) {
     VelaCfg cfg("LibPath4=" + tree.path() + "\n");
     EXPECT_EQ(vela::inner::Init(nullptr), ERR_NONE);
+    EXPECT_EQ(vela::InstalledBackend(), &vela::LocalBackendInstance());
     EXPECT_EQ(vela::inner::Init(nullptr), ERR_ALREADYINIT);
     EXPECT_TRUE(log.Contains("_Vela_Init: Already Initialized, Current RefCount: 1"));
     EXPECT_EQ(vela::inner::End(), ERR_NONE);
     EXPECT_TRUE(log.Contains("_Vela_End: Not really ended, Current RefCount: 2"));
     EXPECT_TRUE(vela::IsInitialised());
+    EXPECT_EQ(vela::InstalledBackend(), &vela::LocalBackendInstance());
     EXPECT_EQ(vela::inner::GetVoiceCount(), 8);
     EXPECT_EQ(vela::inner::End(), ERR_NONE);
     EXPECT_FALSE(vela::IsInitialised());
+    EXPECT_EQ(vela::InstalledBackend(), nullptr);
     EXPECT_TRUE(vela::TheCatalogue().voices.empty());
     EXPECT_EQ(vela::inner::End(), ERR_NOTINIT);
     EXPECT_TRUE(log.Contains("_Vela_End: RefCount 0,  <= 0, "));
@@ -59,15 +68,23 @@ TEST_F(Lifecycle, LibraryPathChoosesLocalOrRemoteMode) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(vela::inner::Init(c.path), c.result);
-        EXPECT_EQ(vela::G().bRemote.load(), c.remote);
+        EXPECT_EQ(vela::InstalledBackend() != nullptr, c.result == ERR_NONE);
+        EXPECT_EQ(RemoteBackendInstalled() != nullptr, c.remote != 0);
         EXPECT_EQ(vela::IsInitialised(), c.result == ERR_NONE);
         EXPECT_TRUE(vela::TheCatalogue().voices.empty());
         ResetLibrary();
     }
     ASSERT_EQ(vela::inner::Init("10.0.0.5:8000"), ERR_NONE);
-    EXPECT_STREQ(vela::G().szRemoteHost, "10.0.0.5");
-    EXPECT_EQ(vela::G().nRemotePort, 8000);
+    const vela::RemoteBackend *remote = RemoteBackendInstalled();
+    ASSERT_NE(remote, nullptr);
+    EXPECT_STREQ(remote->server().szHost, "10.0.0.5");
+    EXPECT_EQ(remote->server().nPort, 8000);
+    // The first Vela_Init chose: a later one with a local path changes nothing.
+    EXPECT_EQ(vela::inner::Init(tree.path().c_str()), ERR_ALREADYINIT);
+    EXPECT_EQ(RemoteBackendInstalled(), remote);
     EXPECT_EQ(vela::inner::End(), ERR_NONE);
+    EXPECT_EQ(vela::inner::End(), ERR_NONE);
+    EXPECT_EQ(vela::InstalledBackend(), nullptr);
 }
 
 TEST_F(Lifecycle, OneTrailingSeparatorIsDropped) {

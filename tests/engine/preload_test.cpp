@@ -2,6 +2,7 @@
 // own result, and a list with a blank line, names, an unknown name, a GUID
 // and CR LF line ends.
 #include "api/inner.h"
+#include "session/remote_backend.h"
 #include "session_fixture.h"
 
 namespace vela_test {
@@ -35,9 +36,10 @@ TEST_F(Preload, ResultsOfThePreloadCall) {
     EXPECT_EQ(engine().Calls("LoadVoice "),
               (std::vector<std::string>{std::string("LoadVoice ") + kVoiceB, std::string("LoadVoice ") + kVoiceA}));
 
-    vela::G().bRemote = 1;
+    // Preloading is not forwarded: nothing is sent to the server.
+    vela::InstallBackend(&vela::RemoteBackend::At(vela::RemoteAddress{}));
     EXPECT_EQ(vela::inner::PreLoad(kVoiceA), ERR_NOVOICE);
-    vela::G().bRemote = 0;
+    vela::InstallBackend(&vela::LocalBackendInstance());
     vela::G().bInitialised = 0;
     EXPECT_EQ(vela::inner::PreLoad(kVoiceA), ERR_NOTINIT);
 }

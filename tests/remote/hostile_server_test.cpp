@@ -27,6 +27,7 @@ protected:
         InsertInfo info[4];
         int32_t nInfo = 4;
         uint32_t pos = 0;
+        remote_.server = server_;  // as the backend gives it to a session it opens
         return vela::RemoteGetData(remote_, "text", config_, 0, &pos, buf_.data(), &len_, info, &nInfo);
     }
     // Receive buffer of the session's connection (bytes).
@@ -128,9 +129,9 @@ TEST_F(HostileServer, QueryRepliesLongerThanTheirRecordAreRefused) {
                          {Send(hugeConnect), Garbage(300)}});
     UseServer(server);
     VelaVoiceAttribute a{};
-    EXPECT_EQ(vela::RemoteGetVoiceAttribute(0, &a), ERR_RECEIVE);
-    EXPECT_EQ(vela::RemoteGetVoiceCount(), -1);
-    EXPECT_EQ(vela::RemoteGetLangCount(), 0);  // connect reply far too long
+    EXPECT_EQ(vela::RemoteGetVoiceAttribute(server_, 0, &a), ERR_RECEIVE);
+    EXPECT_EQ(vela::RemoteGetVoiceCount(server_), -1);
+    EXPECT_EQ(vela::RemoteGetLangCount(server_), 0);  // connect reply far too long
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Fixture of the remote client tests: the library state pointed at a
-// scripted server on 127.0.0.1, short idle and retry-pause units so that
+// Fixture of the remote client tests: an address on 127.0.0.1 that the
+// tests point at a scripted server, the library state initialised on the
+// remote backend at that address, short idle and retry-pause units so that
 // time-outs and retries take milliseconds, and the library log in a
 // temporary file.
 #pragma once
@@ -14,6 +15,7 @@
 #include "log/log_message.h"
 #include "remote/blocking_socket.h"
 #include "remote/connection.h"
+#include "session/remote_backend.h"
 #include "script_server.h"
 #include "test_support.h"
 
@@ -36,22 +38,27 @@ protected:
         g.config = vela::DefaultConfig();
         g.config.nIdleTime = 1;
         g.config.nTryTimes = 0;
-        snprintf(g.szRemoteHost, sizeof g.szRemoteHost, "127.0.0.1");
-        g.bRemote = 1;
+        snprintf(server_.szHost, sizeof server_.szHost, "127.0.0.1");
+        vela::InstallBackend(&vela::RemoteBackend::At(server_));
         g.bInitialised = 1;
     }
 
     void TearDown() override {
         vela::G().bInitialised = 0;
-        vela::G().bRemote = 0;
+        vela::InstallBackend(nullptr);
         vela::G().config = vela::DefaultConfig();
         vela::SetConfiguredLog("", 0);
         vela::COSBlockingSocket::SetIdleMinute(std::chrono::minutes(1));
         vela::SetRetryPauseSecond(std::chrono::seconds(1));
     }
 
-    void UseServer(const ScriptServer &server) { vela::G().nRemotePort = server.port(); }
-    void UsePort(uint16_t port) { vela::G().nRemotePort = port; }
+    void UseServer(const ScriptServer &server) { UsePort(server.port()); }
+    // The address's port, for the remote calls given server_ and for the
+    // installed backend.
+    void UsePort(uint16_t port) {
+        server_.nPort = port;
+        vela::InstallBackend(&vela::RemoteBackend::At(server_));
+    }
 
     std::string Log() const { return ReadFile(logPath_); }
     // Lines of the log holding the text.
@@ -64,6 +71,7 @@ protected:
 
     TempDir dir_;
     std::string logPath_;
+    vela::RemoteAddress server_;
 };
 
 }  // namespace vela_test

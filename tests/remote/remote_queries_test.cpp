@@ -40,11 +40,11 @@ TEST_F(RemoteQueries, CountsAndCountersComeFromTheServer) {
     ScriptServer server(
         {Query(CodeReply(0x4011, 7)), Query(CodeReply(0x4020, 3)), Query(CodeReply(0x4021, 2)), Query(counters)});
     UseServer(server);
-    EXPECT_EQ(vela::RemoteGetVoiceCount(), 7);
-    EXPECT_EQ(vela::RemoteGetLangCount(), 3);
-    EXPECT_EQ(vela::RemoteGetDomainCount(), 2);
+    EXPECT_EQ(vela::RemoteGetVoiceCount(server_), 7);
+    EXPECT_EQ(vela::RemoteGetLangCount(server_), 3);
+    EXPECT_EQ(vela::RemoteGetDomainCount(server_), 2);
     uint32_t value = 0;
-    EXPECT_EQ(vela::RemoteGetCounters(&value), static_cast<int32_t>(0xA0010001u));  // the code unchanged
+    EXPECT_EQ(vela::RemoteGetCounters(server_, &value), static_cast<int32_t>(0xA0010001u));  // the code unchanged
     EXPECT_EQ(value, 5u);
     ASSERT_TRUE(server.WaitServed(4));
     const uint32_t sent[] = {0x1011, 0x1024, 0x1025, 0x1021};
@@ -63,15 +63,15 @@ TEST_F(RemoteQueries, UnreachableServer) {
     VelaDomainAttribute domain{};
     char id[40];
     uint32_t counters = 0;
-    EXPECT_EQ(vela::RemoteGetVoiceCount(), -1);
-    EXPECT_EQ(vela::RemoteGetLangCount(), 0);
-    EXPECT_EQ(vela::RemoteGetDomainCount(), 0);
-    EXPECT_EQ(vela::RemoteIsVoiceSupported(kVoice), 0);
-    EXPECT_EQ(vela::RemoteGetVoiceAttribute(0, &voice), ERR_CONNECT);
-    EXPECT_EQ(vela::RemoteGetLangAttributeByValue(2052, &lang), ERR_CONNECT);
-    EXPECT_EQ(vela::RemoteGetDomainAttribute(0, &domain), ERR_CONNECT);
-    EXPECT_EQ(vela::RemoteFindVoice(1033, 0, 0, "x", 0, id, nullptr), ERR_CONNECT);
-    EXPECT_EQ(vela::RemoteGetCounters(&counters), ERR_CONNECT);
+    EXPECT_EQ(vela::RemoteGetVoiceCount(server_), -1);
+    EXPECT_EQ(vela::RemoteGetLangCount(server_), 0);
+    EXPECT_EQ(vela::RemoteGetDomainCount(server_), 0);
+    EXPECT_EQ(vela::RemoteIsVoiceSupported(server_, kVoice), 0);
+    EXPECT_EQ(vela::RemoteGetVoiceAttribute(server_, 0, &voice), ERR_CONNECT);
+    EXPECT_EQ(vela::RemoteGetLangAttributeByValue(server_, 2052, &lang), ERR_CONNECT);
+    EXPECT_EQ(vela::RemoteGetDomainAttribute(server_, 0, &domain), ERR_CONNECT);
+    EXPECT_EQ(vela::RemoteFindVoice(server_, 1033, 0, 0, "x", 0, id, nullptr), ERR_CONNECT);
+    EXPECT_EQ(vela::RemoteGetCounters(server_, &counters), ERR_CONNECT);
 }
 
 TEST_F(RemoteQueries, ConnectMakesNPlusOneAttempts) {
@@ -81,13 +81,13 @@ TEST_F(RemoteQueries, ConnectMakesNPlusOneAttempts) {
         SCOPED_TRACE(n);
         vela::G().config.nTryTimes = n;
         const int before = CountLog("Socket Error: Connect error #");
-        EXPECT_EQ(vela::RemoteGetVoiceCount(), -1);
+        EXPECT_EQ(vela::RemoteGetVoiceCount(server_), -1);
         EXPECT_EQ(CountLog("Socket Error: Connect error #") - before, n + 1);
     }
     const int before = CountLog("Socket Error: Connect error #");
     vela::G().config.nTryTimes = -5;  // a negative count allows one attempt
     vela::RemoteConnection slot;
-    EXPECT_EQ(vela::RemoteConnect(slot, vela::CurrentServer(), -5), ERR_CONNECT);
+    EXPECT_EQ(vela::RemoteConnect(slot, vela::ServerAt(server_), -5), ERR_CONNECT);
     EXPECT_EQ(CountLog("Socket Error: Connect error #") - before, 1);
     EXPECT_NE(Log().find("ipaddr:port=127.0.0.1:"), std::string::npos);
 }
@@ -113,14 +113,14 @@ TEST_F(RemoteQueries, ConnectRepliesOtherThanSuccess) {
         ScriptServer server({{Send(c.first)}});
         UseServer(server);
         vela::RemoteConnection slot;
-        EXPECT_EQ(vela::RemoteConnect(slot, vela::CurrentServer(), 0), c.result);
+        EXPECT_EQ(vela::RemoteConnect(slot, vela::ServerAt(server_), 0), c.result);
         EXPECT_FALSE(slot);
     }
     ScriptServer server({{Send(ConnectReply()), ReadToEnd()}});
     UseServer(server);
     vela::RemoteConnection slot;
-    ASSERT_EQ(vela::RemoteConnect(slot, vela::CurrentServer(), 0), ERR_NONE);
-    EXPECT_EQ(vela::RemoteConnect(slot, vela::CurrentServer(), 0), ERR_SOCKET);  // slot in use
+    ASSERT_EQ(vela::RemoteConnect(slot, vela::ServerAt(server_), 0), ERR_NONE);
+    EXPECT_EQ(vela::RemoteConnect(slot, vela::ServerAt(server_), 0), ERR_SOCKET);  // slot in use
     vela::RemoteDisconnect(slot);
     ASSERT_TRUE(server.WaitServed(1));
     ASSERT_EQ(server.requests(0).size(), 1u);
@@ -134,18 +134,18 @@ TEST_F(RemoteQueries, VoiceAttributeResultTable) {
     VelaVoiceAttribute a;
     memset(&a, 0, sizeof a);
     a.nVersion = 9;
-    EXPECT_EQ(vela::RemoteGetVoiceAttribute(4, &a), ERR_NONE);
+    EXPECT_EQ(vela::RemoteGetVoiceAttribute(server_, 4, &a), ERR_NONE);
     EXPECT_STREQ(a.szName, "Alice");
     EXPECT_STREQ(a.szVoiceID, kVoice);
     EXPECT_STREQ(a.szDLLName, "DLL on Server side.");
     EXPECT_EQ(a.nVersion, 9);
     EXPECT_EQ(a.nLanguage, 1033);
     memset(&a, 0, sizeof a);
-    EXPECT_EQ(vela::RemoteGetVoiceAttributeByID("any text", &a), ERR_INVALIDPARAM);
+    EXPECT_EQ(vela::RemoteGetVoiceAttributeByID(server_, "any text", &a), ERR_INVALIDPARAM);
     EXPECT_EQ(a.szName[0], 0);  // untouched on failure
-    EXPECT_EQ(vela::RemoteGetVoiceAttribute(0, &a), ERR_RECEIVE);
-    EXPECT_EQ(vela::RemoteGetVoiceAttribute(0, &a), ERR_NONE);     // other codes: taken as success
-    EXPECT_EQ(vela::RemoteGetVoiceAttribute(0, &a), ERR_RECEIVE);  // unexpected reply
+    EXPECT_EQ(vela::RemoteGetVoiceAttribute(server_, 0, &a), ERR_RECEIVE);
+    EXPECT_EQ(vela::RemoteGetVoiceAttribute(server_, 0, &a), ERR_NONE);     // other codes: taken as success
+    EXPECT_EQ(vela::RemoteGetVoiceAttribute(server_, 0, &a), ERR_RECEIVE);  // unexpected reply
     ASSERT_TRUE(server.WaitServed(5));
     EXPECT_EQ(GetBE32(server.requests(0)[0], 12), 4u);
     const Bytes byId = server.requests(1)[0];
@@ -161,9 +161,9 @@ TEST_F(RemoteQueries, VoiceSupportSendsTheParsedId) {
     PutLE32(notFound, 16, 1);
     ScriptServer server({Query(yes), Query(notFound)});
     UseServer(server);
-    EXPECT_EQ(vela::RemoteIsVoiceSupported("93a47b28-fe41-4e99-9458-7a781484a467"), 1);
-    EXPECT_EQ(vela::RemoteIsVoiceSupported(kVoice), 0);
-    EXPECT_EQ(vela::RemoteIsVoiceSupported("not a guid"), 0);  // nothing sent
+    EXPECT_EQ(vela::RemoteIsVoiceSupported(server_, "93a47b28-fe41-4e99-9458-7a781484a467"), 1);
+    EXPECT_EQ(vela::RemoteIsVoiceSupported(server_, kVoice), 0);
+    EXPECT_EQ(vela::RemoteIsVoiceSupported(server_, "not a guid"), 0);  // nothing sent
     ASSERT_TRUE(server.WaitServed(2));
     EXPECT_EQ(server.accepted(), 2);
     const Bytes req = server.requests(0)[0];
@@ -204,14 +204,14 @@ TEST_F(RemoteQueries, FindVoiceResultTable) {
         std::unique_ptr<char[]> id(new char[kVoiceIdBytes]);
         memset(id.get(), '#', kVoiceIdBytes);
         uint16_t match = 0;
-        EXPECT_EQ(vela::RemoteFindVoice(2052, 1, 2, name.c_str(), 3, id.get(), &match), ERR_NONE);
+        EXPECT_EQ(vela::RemoteFindVoice(server_, 2052, 1, 2, name.c_str(), 3, id.get(), &match), ERR_NONE);
         EXPECT_EQ(match, 3);
         EXPECT_EQ(std::string(id.get(), strnlen(id.get(), kVoiceIdBytes)), expected[i]);
     }
     char id[40];
-    EXPECT_EQ(vela::RemoteFindVoice(2052, 1, 2, nullptr, 3, id, nullptr), ERR_NOVOICE);
-    EXPECT_EQ(vela::RemoteFindVoice(2052, 1, 2, "", 3, id, nullptr), ERR_RECEIVE);
-    EXPECT_EQ(vela::RemoteFindVoice(2052, 1, 2, "", 3, id, nullptr), ERR_INVALIDPARAM);
+    EXPECT_EQ(vela::RemoteFindVoice(server_, 2052, 1, 2, nullptr, 3, id, nullptr), ERR_NOVOICE);
+    EXPECT_EQ(vela::RemoteFindVoice(server_, 2052, 1, 2, "", 3, id, nullptr), ERR_RECEIVE);
+    EXPECT_EQ(vela::RemoteFindVoice(server_, 2052, 1, 2, "", 3, id, nullptr), ERR_INVALIDPARAM);
     ASSERT_TRUE(server.WaitServed(7));
     const Bytes req = server.requests(0)[0];
     ASSERT_EQ(req.size(), 104u);
@@ -231,14 +231,14 @@ TEST_F(RemoteQueries, LanguageAndDomainAttributes) {
     ScriptServer server({Query(lang), Query(dom), Query(longDom), Query(CodeReply(0x4019, 0))});
     UseServer(server);
     VelaLanguageAttribute l{};
-    EXPECT_EQ(vela::RemoteGetLangAttribute(1, &l), ERR_NONE);
+    EXPECT_EQ(vela::RemoteGetLangAttribute(server_, 1, &l), ERR_NONE);
     EXPECT_EQ(l.nValue, 2052);
     EXPECT_STREQ(l.szXMLLang, "zh;zh-CN");
     VelaDomainAttribute d{};
-    EXPECT_EQ(vela::RemoteGetDomainAttributeByValue(3, &d), ERR_NONE);
+    EXPECT_EQ(vela::RemoteGetDomainAttributeByValue(server_, 3, &d), ERR_NONE);
     EXPECT_STREQ(d.szEnglishName, "News");
-    EXPECT_EQ(vela::RemoteGetDomainAttribute(0, &d), ERR_RECEIVE);  // longer than the record
-    EXPECT_EQ(vela::RemoteGetDomainAttribute(0, &d), ERR_RECEIVE);  // shorter than the record
+    EXPECT_EQ(vela::RemoteGetDomainAttribute(server_, 0, &d), ERR_RECEIVE);  // longer than the record
+    EXPECT_EQ(vela::RemoteGetDomainAttribute(server_, 0, &d), ERR_RECEIVE);  // shorter than the record
     ASSERT_TRUE(server.WaitServed(2));
     EXPECT_EQ(GetBE32(server.requests(0)[0], 4), 0x1019u);
     EXPECT_EQ(GetBE32(server.requests(1)[0], 4), 0x1023u);

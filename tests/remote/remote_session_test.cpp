@@ -37,6 +37,7 @@ protected:
         len_ = cap;
         info_.assign(static_cast<size_t>(infoCap), InsertInfo{});
         nInfo_ = infoCap;
+        remote_.server = server_;  // as the backend gives it to a session it opens
         return vela::RemoteGetData(remote_, text_, config_, 8, &pos_, buf_.data(), &len_, info_.data(), &nInfo_);
     }
     Bytes Got() const { return Bytes(buf_.begin(), buf_.begin() + len_); }

@@ -6,6 +6,7 @@
 
 #include "api/inner.h"
 #include "runtime/workers.h"
+#include "session/remote_backend.h"
 #include "session/session_table.h"
 #include "session_fixture.h"
 
@@ -270,7 +271,8 @@ TEST_F(SessionCalls, LastEndIsBusyWhileASessionIsOpen) {
 }
 
 TEST_F(SessionCalls, RemoteSessionsCopyTheTextAndAreNotCounted) {
-    vela::G().bRemote = 1;
+    // Nothing is sent before a block is asked for: the address is never used.
+    vela::InstallBackend(&vela::RemoteBackend::At(vela::RemoteAddress{}));
     VelaConfig cfg = Config(kVoiceA);
     cfg.nSpeed = 8;
     uint32_t id = 0;

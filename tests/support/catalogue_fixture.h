@@ -70,7 +70,6 @@ inline void ResetLibrary() {
     }
     vela::G().config = vela::DefaultConfig();
     vela::G().nResourceLang = 2052;
-    vela::G().bRemote = 0;
 }
 
 // A test with the library initialised over a copy of the fixture tree and

@@ -20,6 +20,7 @@
 #include "engine/loaded_engines.h"
 #include "log/log_message.h"
 #include "runtime/runtime.h"
+#include "session/backend.h"
 #include "session/session.h"
 #include "test_engine_signal.h"
 #include "test_support.h"
@@ -100,7 +101,7 @@ protected:
         g.config = vela::DefaultConfig();
         g.config.nTagMode = 3;
         snprintf(g.config.VoiceID, sizeof g.config.VoiceID, "%s", kVoiceA);
-        g.bRemote = 0;
+        vela::InstallBackend(&vela::LocalBackendInstance());
         g.bInitialised = 1;
         vela::Catalogue &cat = vela::TheCatalogue();
         cat.domains.push_back({0, "General", "General"});
@@ -113,7 +114,7 @@ protected:
         vela::VoiceEndAll();
         vela::TheCatalogue() = vela::Catalogue();
         vela::G().bInitialised = 0;
-        vela::G().bRemote = 0;
+        vela::InstallBackend(nullptr);
         vela::DestroyVoiceLock();
         vela::SetConfiguredLog("", 0);
     }
