@@ -14,10 +14,12 @@ struct Runtime {
     std::mutex initLock;    // serialises Vela_Init and Vela_End
     int32_t nRefCount = 0;  // successful Vela_Init not yet matched by Vela_End
     std::atomic<int32_t> bInitialised{0};
-    char szLibPath[VELA_PATH_LEN] = {};  // library directory (local mode)
-    int32_t nResourceLang = 2052;        // selects the language/domain definition directory
-    std::mutex configLock;               // guards config
-    VelaConfig config;                   // global settings record
+    // The path the first Vela_Init settled on: the voice directory, or the
+    // server's host:port, which the remote backend keeps parsed.
+    char szLibPath[VELA_PATH_LEN] = {};
+    int32_t nResourceLang = 2052;  // selects the language/domain definition directory
+    std::mutex configLock;         // guards config
+    VelaConfig config;             // global settings record
 };
 
 Runtime &G();

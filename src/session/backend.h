@@ -51,18 +51,12 @@ public:
     // Whether its sessions count for Vela_GetCounters and Vela_End, and an
     // asynchronous one's stop waits for the players bound to it.
     virtual bool CountsSessions() const = 0;
-    // Puts the block source into a new record (settings, buffers, mode and
-    // format aside): the text's segments, or the record's own copy of the
-    // text for the server. The start's code; on an error the record is
-    // dropped.
+    // Puts the session's block source into a new record (settings, buffers,
+    // mode and format aside): a segment driver over the text's segments, or
+    // a stream to the server with the record's own copy of the text. The
+    // start's code; on an error the record is dropped. The record's source
+    // does the rest of the session's work.
     virtual int32_t OpenSession(VELASESSION &s, const char *content, const VelaConfig &inForce) = 0;
-    // One step of the session: the next block, a segment change (16 with
-    // length 0), the end (0), or an error.
-    virtual int32_t NextBlock(VELASESSION *s, int32_t nBufIndex, void **ppVoiceData, uint32_t *pdwLen,
-                              int32_t nReserveLen, InsertInfo **ppInsertInfo, int32_t *pnInsertInfo) = 0;
-    // Ends the block source when the session stops, before the record is
-    // freed: the result of the stop.
-    virtual int32_t CloseSession(VELASESSION &s) = 0;
 };
 
 // The local implementation (local_backend.cpp); the remote one is

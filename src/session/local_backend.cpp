@@ -1,6 +1,6 @@
 // The local backend: the catalogue's tables, voice selection, the engines'
 // preloading, the local session counter and sessions read by the segment
-// driver.
+// driver (segment_driver.h).
 #include <cstring>
 #include <memory>
 
@@ -12,6 +12,7 @@
 #include "log/trace_lines.h"
 #include "runtime/runtime.h"
 #include "session/backend.h"
+#include "session/segment_driver.h"
 #include "session/session.h"
 #include "text/segment.h"
 
@@ -130,9 +131,9 @@ public:
     bool ChecksSettings() const override { return true; }
     bool CountsSessions() const override { return true; }
     int32_t OpenSession(VELASESSION &s, const char *content, const VelaConfig &inForce) override {
-        const int32_t rcSeg = ConvertTextToSegment(content, &inForce, &s.pFirstSegment);
+        TextSegment *first = nullptr;
+        const int32_t rcSeg = ConvertTextToSegment(content, &inForce, &first);
         if (rcSeg != ERR_NONE) {
-            SessionFree(s);
             LogMessage(kLogError, "SessionStart: Unable to ConvertTextToSegment.\n");
             // The text goes to the log as the call trace writes caller text:
             // at detail level, in the code page in force (UTF-16 big-endian
@@ -140,15 +141,9 @@ public:
             LogCallerText(content, inForce.nCodePage);
             return rcSeg;
         }
-        s.pCurSegment = s.pFirstSegment;
-        return ERR_NONE;
+        s.source = SegmentDriver::Over(first);
+        return s.source ? ERR_NONE : ERR_MEMORY;
     }
-    int32_t NextBlock(VELASESSION *s, int32_t nBufIndex, void **ppVoiceData, uint32_t *pdwLen, int32_t nReserveLen,
-                      InsertInfo **ppInsertInfo, int32_t *pnInsertInfo) override {
-        return DriverStep(s, nBufIndex, ppVoiceData, pdwLen, nReserveLen, ppInsertInfo, pnInsertInfo);
-    }
-    // The engine session and the voice go with the record (SessionFree).
-    int32_t CloseSession(VELASESSION &) override { return ERR_NONE; }
 };
 
 }  // namespace

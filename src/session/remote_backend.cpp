@@ -3,32 +3,12 @@
 #include "session/remote_backend.h"
 
 #include <algorithm>
-#include <cstring>
-#include <new>
 
-#include "base/chars.h"
-#include "log/log_message.h"
-#include "remote/remote.h"
 #include "remote/remote_queries.h"
+#include "session/remote_stream.h"
 #include "session/session.h"
 
 namespace vela {
-namespace {
-
-// Remote sessions keep their own copy of the text: UTF-16 units plus a zero
-// unit for code pages 1200/1201, else bytes plus a zero byte.
-bool CopyText(VELASESSION &s, const char *content, int32_t codePage) {
-    const size_t bytes = TextByteLength(content, codePage);
-    const size_t terminator = IsWideCodePage(codePage) ? 2 : 1;
-    s.textCopyStore.reset(new (std::nothrow) char[bytes + terminator]);
-    if (!s.textCopyStore) return false;
-    memcpy(s.textCopyStore.get(), content, bytes);
-    memset(s.textCopyStore.get() + bytes, 0, terminator);
-    s.pszTextCopy = s.textCopyStore.get();
-    return true;
-}
-
-}  // namespace
 
 RemoteBackend &RemoteBackend::At(const RemoteAddress &server) {
     static RemoteBackend backend;
@@ -78,25 +58,11 @@ bool RemoteBackend::DomainKnown(int32_t value) {
 }
 
 int32_t RemoteBackend::OpenSession(VELASESSION &s, const char *content, const VelaConfig &inForce) {
-    if (!CopyText(s, content, inForce.nCodePage)) return ERR_MEMORY;
+    // A stop ends the stream's waits for the server.
+    s.source = RemoteStream::Open(server_, content, inForce.nCodePage, &s.bWaitStop);
+    if (!s.source) return ERR_MEMORY;
     s.SessionConfig = inForce;
-    s.remote.server = server_;        // the session keeps its server to the end
-    s.remote.pCancel = &s.bWaitStop;  // a stop ends the waits for the server
     return ERR_NONE;
 }
-
-int32_t RemoteBackend::NextBlock(VELASESSION *s, int32_t nBufIndex, void **ppVoiceData, uint32_t *pdwLen, int32_t,
-                                 InsertInfo **ppInsertInfo, int32_t *pnInsertInfo) {
-    LogMessage(kLogTrace, "Now g_bRemote = %d. Use Remote Engine.\n", 1);
-    *ppVoiceData = s->pVoiceBuf[nBufIndex];
-    *pdwLen = s->dwVoiceBufSize;
-    if (ppInsertInfo) *ppInsertInfo = s->pInsertInfoBuf[nBufIndex];
-    if (pnInsertInfo) *pnInsertInfo = s->nInsertInfoCap;
-    InsertInfo *info = (ppInsertInfo && pnInsertInfo) ? s->pInsertInfoBuf[nBufIndex] : nullptr;
-    return RemoteGetData(s->remote, s->pszTextCopy, s->SessionConfig, s->nFormat, &s->dwReadCur,
-                         s->pVoiceBuf[nBufIndex], pdwLen, info, pnInsertInfo);
-}
-
-int32_t RemoteBackend::CloseSession(VELASESSION &s) { return RemoteSessionClose(s.remote); }
 
 }  // namespace vela

@@ -39,10 +39,9 @@ public:
 
     bool ChecksSettings() const override { return false; }
     bool CountsSessions() const override { return false; }
+    // A remote stream with the record's own copy of the text; the record's
+    // settings are the caller's in force, which the stream sends.
     int32_t OpenSession(VELASESSION &s, const char *content, const VelaConfig &inForce) override;
-    int32_t NextBlock(VELASESSION *s, int32_t nBufIndex, void **ppVoiceData, uint32_t *pdwLen, int32_t nReserveLen,
-                      InsertInfo **ppInsertInfo, int32_t *pnInsertInfo) override;
-    int32_t CloseSession(VELASESSION &s) override;
 
 private:
     RemoteAddress server_;

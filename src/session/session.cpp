@@ -2,7 +2,6 @@
 // its repeat loop, the read position, stopping, and the free step.
 #include "session/session.h"
 
-#include <cstring>
 #include <new>
 
 #include "audio/audio_format.h"
@@ -14,7 +13,6 @@
 #include "session/bound_playback.h"
 #include "session/session_table.h"
 #include "session/settings_rules.h"
-#include "text/segment.h"
 #include "text/text.h"
 
 namespace vela {
@@ -78,12 +76,6 @@ SessionRef SessionAcquire(uint32_t dwSessionID) { return SessionTableFind(dwSess
 void FormatBitsAndRate(int32_t nFormat, int32_t *pnBitsPerSample, int32_t *pnSamplesPerSec) {
     if (pnBitsPerSample) *pnBitsPerSample = AudioFormatOf(nFormat).bits;
     if (pnSamplesPerSec) *pnSamplesPerSec = AudioFormatOf(nFormat).rate;
-}
-
-uint32_t SessionTextLength(const VELASESSION &s) {
-    const TextSegment *last = s.pFirstSegment;
-    while (last && last->pNext) last = last->pNext;
-    return last ? last->dwTextOffset + last->dwTextLen : 0;
 }
 
 int32_t SessionStart(const char *pcszText, uint32_t *pdwSessionID, int32_t nFormat, const VelaConfig *pConfig,
@@ -153,8 +145,8 @@ int32_t GetDataComm(VELASESSION *s, int32_t nBufIndex, void **ppVoiceData, uint3
                     InsertInfo **ppInsertInfo, int32_t *pnInsertInfo) {
     for (;;) {
         const int32_t rc =
-            s->backend->NextBlock(s, nBufIndex, ppVoiceData, pdwLen, nReserveLen, ppInsertInfo, pnInsertInfo);
-        s->readPosition.store(s->dwReadBase + s->dwReadCur);
+            s->source->NextBlock(*s, nBufIndex, ppVoiceData, pdwLen, nReserveLen, ppInsertInfo, pnInsertInfo);
+        s->readPosition.store(s->source->ReadPosition());
         if (rc != ERR_MORETEXT || *pdwLen != 0) return rc;
     }
 }
@@ -173,7 +165,7 @@ int32_t SessionStop(uint32_t dwSessionID) {
     WaitForCalls(*s);
     WorkJoin(s->synthWork);
     s->synthWork = 0;
-    const int32_t rc = backend.CloseSession(*s);
+    const int32_t rc = s->source->Close();
     SessionFree(*s);
     if (backend.CountsSessions()) SessionCounterAdd(-1);
     return rc;
@@ -190,17 +182,11 @@ int32_t SessionGetReadBytes(uint32_t dwSessionID, uint32_t *pdwBytes) {
     return ERR_NONE;
 }
 
-int32_t SessionFree(VELASESSION &s) {
-    const int32_t rc = s.engineSession.Close();
-    s.voice.Release();
-    FreeSegmentList(s.pFirstSegment);
-    s.pFirstSegment = s.pCurSegment = s.pLastSegment = nullptr;
-    s.textCopyStore.reset();
-    s.pszTextCopy = nullptr;
+void SessionFree(VELASESSION &s) {
+    s.source.reset();
     s.voiceStore.reset();
     s.insertInfoStore.reset();
     s.dwMagic = 0;
-    return rc;
 }
 
 }  // namespace vela

@@ -33,9 +33,7 @@
 #include <vela/tts_engine.h>
 #include <vela/vela.h>
 
-#include "engine/engine_session.h"
-#include "engine/voice_hold.h"
-#include "remote/remote.h"
+#include "session/session_source.h"
 
 namespace vela {
 
@@ -58,38 +56,34 @@ struct SessionUse {
 
 struct VELASESSION {
     uint32_t dwMagic = kSessionMagic;         // 0 right before the record is freed
-    TextSegment *pFirstSegment = nullptr;     // owned list
-    TextSegment *pCurSegment = nullptr;       // being synthesised; null when complete
-    TextSegment *pLastSegment = nullptr;      // finished last
-    uint32_t dwReadBase = 0;                  // text bytes of buffers passed completely
-    uint32_t dwReadCur = 0;                   // position inside the current text buffer
-    VoiceHold voice;                          // the current segment's voice; empty: none held
-    EngineSession engineSession;              // on the current segment; goes before the voice
     uint8_t *pVoiceBuf[2] = {};               // both inside voiceStore
     InsertInfo *pInsertInfoBuf[2] = {};       // both inside insertInfoStore
     uint32_t dwVoiceBufSize = 0;              // bytes per audio buffer
     int32_t nInsertInfoCap = 0;               // records per insert-info array
-    uint32_t dwLastTextPos = 0;               // engine's last text position in the segment
     VelaDataProc lpfnDataCallback = nullptr;  // Vela_SessionExec
     uintptr_t dwUserData = 0;
     uint64_t synthWork = 0;             // work of the asynchronous Vela_SessionExec worker; joined by the stop
     std::atomic<int32_t> bWaitStop{0};  // a stop is waiting: SessionSynth ends between blocks,
-                                        // a remote session's waits for the server end
+                                        // a remote stream's waits for the server end
     int32_t nFormat = 0;                // FORMAT_*
     uint32_t dwPlayMode = 0;            // PLAYMODE_*
     std::atomic<int32_t> bBusy{0};      // a driver loop runs
-    RemoteSession remote;               // the remote client's state
+    // A local session's copy of the global settings (its segments carry
+    // the settings they are read with); a remote session's, the caller's
+    // settings in force, which its stream sends to the server.
     VelaConfig SessionConfig{};
-    char *pszTextCopy = nullptr;  // remote: own copy of the text, in textCopyStore
 
     // Not part of the shared record layout.
-    uint32_t dwSessionID = 0;                       // own id in the session table
-    Backend *backend = nullptr;                     // the backend that opened it; set before the table has it
+    uint32_t dwSessionID = 0;    // own id in the session table
+    Backend *backend = nullptr;  // the backend that opened it; set before the table has it
+    // Where the blocks come from, put in by the backend's OpenSession: the
+    // local segment driver or the remote stream. Set while the table has
+    // the record; goes at SessionFree.
+    std::unique_ptr<SessionSource> source;
     std::unique_ptr<uint8_t[]> voiceStore;          // 2 x dwVoiceBufSize bytes
     std::unique_ptr<InsertInfo[]> insertInfoStore;  // 2 x nInsertInfoCap records
-    std::unique_ptr<char[]> textCopyStore;
     SessionUse use;
-    // dwReadBase + dwReadCur as of the last driver step, for position
+    // The source's read position as of the last step, for position
     // queries from other threads while a consumer drives the session.
     std::atomic<uint32_t> readPosition{0};
 };
@@ -149,22 +143,18 @@ SessionRef SessionAcquire(uint32_t dwSessionID);
 int32_t SessionGetData(VELASESSION *s, int32_t nBufIndex, void **ppVoiceData, uint32_t *pdwLen, int32_t nReserveLen,
                        InsertInfo **ppInsertInfo, int32_t *pnInsertInfo);
 
-// Repeats the driver step while it reports more text without audio; returns
-// the first other result or the first block with audio. The caller holds
-// the busy flag.
+// Repeats the source's step while it reports more text without audio;
+// returns the first other result or the first block with audio. The caller
+// holds the busy flag.
 int32_t GetDataComm(VELASESSION *s, int32_t nBufIndex, void **ppVoiceData, uint32_t *pdwLen, int32_t nReserveLen,
                     InsertInfo **ppInsertInfo, int32_t *pnInsertInfo);
 
-// One step of the local segment driver (driver.cpp): the next block, a segment change (16 with
-// length 0), the end (0), or an error.
-int32_t DriverStep(VELASESSION *s, int32_t nBufIndex, void **ppVoiceData, uint32_t *pdwLen, int32_t nReserveLen,
-                   InsertInfo **ppInsertInfo, int32_t *pnInsertInfo);
-
-// Ends a session (see Lifetime above): 0, 14 for a dead id or one another
-// stop already took, 8 when the calling thread holds the session itself;
-// for a remote session the result of closing the server side. Waits for
-// the calls that hold the session and for its worker thread, frees it and
-// lowers the session counter (local sessions).
+// Ends a session (see Lifetime above): 14 for a dead id or one another stop
+// already took, 8 when the calling thread holds the session itself, else
+// the result of the source's Close (0 for a local session, for a remote one
+// the result of closing the server side). Waits for the calls that hold the
+// session and for its worker thread, frees it and lowers the session
+// counter (local sessions).
 int32_t SessionStop(uint32_t dwSessionID);
 
 // Text bytes synthesis has reached.
@@ -172,18 +162,19 @@ int32_t SessionGetReadBytes(uint32_t dwSessionID, uint32_t *pdwBytes);
 // The same on a held session (from any thread).
 inline uint32_t SessionReadPosition(const VELASESSION &s) { return s.readPosition.load(); }
 
-// The text length NOTIFY_BEGIN reports: the last segment's text offset plus
-// its length; 0 for a remote session, which has no segments.
-uint32_t SessionTextLength(const VELASESSION &s);
+// The text length NOTIFY_BEGIN reports, the source's: the last segment's
+// text offset plus its length; 0 for a remote session, which has no
+// segments.
+inline uint32_t SessionTextLength(const VELASESSION &s) { return s.source->TextLength(); }
 
 // Bits per sample and samples per second of an audio format (0..10); either
 // pointer may be null.
 void FormatBitsAndRate(int32_t nFormat, int32_t *pnBitsPerSample, int32_t *pnSamplesPerSec);
 
-// The free step, on a record no call holds any more: stops an open engine
-// session (its result is returned), gives the held voice back, frees
-// segments, buffers and the text copy and clears the magic. The memory of
-// the record goes with its last owner.
-int32_t SessionFree(VELASESSION &s);
+// The free step, on a record no call holds any more: the source goes (a
+// segment driver stops an open engine session, then gives the held voice
+// back and frees the segments), then the buffers, and the magic is cleared.
+// The memory of the record goes with its last owner.
+void SessionFree(VELASESSION &s);
 
 }  // namespace vela

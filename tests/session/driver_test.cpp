@@ -172,8 +172,8 @@ TEST_F(Driver, VoicesAreTakenAndReleasedPerRunOfSegments) {
     EXPECT_EQ(engine().Calls("Init ").size(), 1u);
 
     // The running settings were carried from segment to segment.
-    for (const TextSegment *seg = vela::SessionAcquire(id).get()->pFirstSegment; seg; seg = seg->pNext)
-        EXPECT_EQ(seg->CurConfig.nSpeed, 9);
+    ASSERT_NE(DriverOf(id), nullptr);
+    for (const TextSegment *seg = DriverOf(id)->first(); seg; seg = seg->pNext) EXPECT_EQ(seg->CurConfig.nSpeed, 9);
     uint32_t bytes = 0;
     vela::SessionGetReadBytes(id, &bytes);
     EXPECT_EQ(bytes, 16u);

@@ -150,9 +150,12 @@ TEST_F(SessionCalls, BuffersAreSizedByTheSettingsInForce) {
         EXPECT_EQ(s->pInsertInfoBuf[1], s->pInsertInfoBuf[0] + c.cap);
         EXPECT_EQ(s->dwMagic, 0x414C4556u);
         EXPECT_EQ(memcmp(&s->dwMagic, "VELA", 4), 0);
-        EXPECT_FALSE(s->voice);
-        EXPECT_FALSE(s->engineSession);
-        EXPECT_EQ(s->pCurSegment, s->pFirstSegment);
+        const vela::SegmentDriver *driver = DriverOf(id);
+        ASSERT_NE(driver, nullptr);
+        EXPECT_FALSE(driver->voice());
+        EXPECT_FALSE(driver->engineSession());
+        EXPECT_NE(driver->first(), nullptr);
+        EXPECT_EQ(driver->current(), driver->first());
         // A local session keeps a copy of the global settings.
         EXPECT_EQ(memcmp(&s->SessionConfig, &globalAtStart, sizeof(VelaConfig)), 0);
         Stop(id);
@@ -284,10 +287,12 @@ TEST_F(SessionCalls, RemoteSessionsCopyTheTextAndAreNotCounted) {
     EXPECT_EQ(vela::SessionCounterValue(), 0);
     const vela::VELASESSION *s = vela::SessionAcquire(id).get();
     ASSERT_NE(s, nullptr);
-    EXPECT_STREQ(s->pszTextCopy, "remote text");
+    const vela::RemoteStream *stream = StreamOf(id);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_STREQ(stream->text(), "remote text");
     EXPECT_EQ(s->SessionConfig.nSpeed, 8);
     EXPECT_EQ(s->dwPlayMode, static_cast<uint32_t>(PLAYMODE_SYNC));
-    EXPECT_EQ(s->pFirstSegment, nullptr);
+    EXPECT_EQ(vela::SessionTextLength(*s), 0u);
 
     // UTF-16 text is copied by 16-bit units up to the zero unit.
     cfg.nCodePage = 1200;
@@ -296,7 +301,8 @@ TEST_F(SessionCalls, RemoteSessionsCopyTheTextAndAreNotCounted) {
     ASSERT_EQ(vela::SessionStart(reinterpret_cast<const char *>(wide), &wideId, 0, &cfg, 0, nullptr, nullptr),
               ERR_NONE);
     sessions_.push_back(wideId);
-    EXPECT_EQ(memcmp(vela::SessionAcquire(wideId).get()->pszTextCopy, wide, sizeof wide), 0);
+    ASSERT_NE(StreamOf(wideId), nullptr);
+    EXPECT_EQ(memcmp(StreamOf(wideId)->text(), wide, sizeof wide), 0);
 
     Stop(id);
     Stop(wideId);

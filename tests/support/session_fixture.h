@@ -21,6 +21,8 @@
 #include "log/log_message.h"
 #include "runtime/runtime.h"
 #include "session/backend.h"
+#include "session/remote_stream.h"
+#include "session/segment_driver.h"
 #include "session/session.h"
 #include "test_engine_signal.h"
 #include "test_support.h"
@@ -243,10 +245,20 @@ protected:
 
     // Gives the session a new segment list in place of the one it was made with.
     static void ReplaceSegments(uint32_t id, TextSegment *list) {
-        vela::VELASESSION *s = vela::SessionAcquire(id).get();
-        ASSERT_NE(s, nullptr);
-        vela::FreeSegmentList(s->pFirstSegment);
-        s->pFirstSegment = s->pCurSegment = list;
+        vela::SegmentDriver *d = DriverOf(id);
+        ASSERT_NE(d, nullptr);
+        d->ReplaceSegments(list);
+    }
+
+    // The block source of a live session as the local segment driver or the
+    // remote stream; null when the session is not live or has the other.
+    static vela::SegmentDriver *DriverOf(uint32_t id) {
+        const vela::SessionRef s = vela::SessionAcquire(id);
+        return s ? dynamic_cast<vela::SegmentDriver *>(s->source.get()) : nullptr;
+    }
+    static vela::RemoteStream *StreamOf(uint32_t id) {
+        const vela::SessionRef s = vela::SessionAcquire(id);
+        return s ? dynamic_cast<vela::RemoteStream *>(s->source.get()) : nullptr;
     }
 
     // The engine's block b of a segment at text offset `offset`, 16-bit PCM.
