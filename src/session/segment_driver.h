@@ -21,7 +21,6 @@ public:
     // A driver owning the list from first (not null), reading from its
     // first segment; null when memory runs out (the list is freed then).
     static std::unique_ptr<SegmentDriver> Over(TextSegment *first);
-    explicit SegmentDriver(TextSegment *first);
 
     int32_t NextBlock(VELASESSION &s, int32_t nBufIndex, void **ppVoiceData, uint32_t *pdwLen, int32_t nReserveLen,
                       InsertInfo **ppInsertInfo, int32_t *pnInsertInfo) override;
@@ -42,6 +41,7 @@ public:
     void ReplaceSegments(TextSegment *first);
 
 private:
+    explicit SegmentDriver(TextSegment *first);
     int32_t FinishSegment(TextSegment *seg, uint32_t *pdwLen);
 
     struct FreeList {
