@@ -81,8 +81,8 @@ void EngineSession::OnWord(uint32_t charIndex, uint32_t sample) {
 void EngineSession::OnAudio(const int16_t *samples, size_t count) {
     Event e;
     e.kind = Event::Kind::Audio;
-    e.samples.assign(samples, samples + count);
-    Push(std::move(e));
+    resampler_.Push(samples, count, &e.samples);
+    if (!e.samples.empty()) Push(std::move(e));
 }
 
 bool EngineSession::NextClause(Clause *out) {
@@ -120,6 +120,10 @@ bool EngineSession::NextClause(Clause *out) {
 }
 
 bool EngineSession::ClauseDone() {
+    Event tail;
+    tail.kind = Event::Kind::Audio;
+    resampler_.Finish(&tail.samples);
+    if (!tail.samples.empty()) Push(std::move(tail));
     Event end;
     end.kind = Event::Kind::ClauseEnd;
     Push(std::move(end));
@@ -140,9 +144,9 @@ void EngineSession::Fail() {
 
 // ---- consumer -------------------------------------------------------------
 
-// Waits until want native samples or an event that stands on its own are
-// there, then handles every event waiting.
-void EngineSession::TakeNative(size_t want) {
+// Waits until want samples or an event that stands on its own are there,
+// then handles every event waiting.
+void EngineSession::TakeAudio(size_t want) {
     bool requeue = false;
     {
         std::unique_lock<std::mutex> g(lock_);
@@ -165,15 +169,14 @@ void EngineSession::TakeNative(size_t want) {
 
 bool EngineSession::TakeEvents(size_t missing) {
     if (missing > 0) {
-        TakeNative(static_cast<size_t>(static_cast<uint64_t>(missing) * Resampler::kInRate / Resampler::kOutRate) +
-                   1);
+        TakeAudio(missing);
         return true;
     }
     {
         std::lock_guard<std::mutex> g(lock_);
         if (failed_) return false;
     }
-    TakeNative(0);
+    TakeAudio(0);
     return true;
 }
 
@@ -193,17 +196,8 @@ void EngineSession::Handle(Event &e) {
                         static_cast<uint64_t>(e.sample) * Resampler::kOutRate / Resampler::kInRate);
         break;
     }
-    case Event::Kind::Audio:
-        resampled_.clear();
-        resampler_.Push(e.samples.data(), e.samples.size(), &resampled_);
-        blocks_.Append(resampled_.data(), resampled_.size());
-        break;
-    case Event::Kind::ClauseEnd:
-        resampled_.clear();
-        resampler_.Finish(&resampled_);
-        blocks_.Append(resampled_.data(), resampled_.size());
-        blocks_.EndClause();
-        break;
+    case Event::Kind::Audio: blocks_.Append(e.samples.data(), e.samples.size()); break;
+    case Event::Kind::ClauseEnd: blocks_.EndClause(); break;
     case Event::Kind::Step: blocks_.RunStep(e.step); break;
     case Event::Kind::Done: blocks_.Finish(); break;
     }

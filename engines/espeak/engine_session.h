@@ -1,9 +1,10 @@
 // One engine session: a segment's reading plan carried out step by step.
 // The session is attached to one espeak-ng instance, whose thread carries
 // the plan on one clause per turn and hands the clause's words and audio
-// over as the worker reports them. The caller's thread, in GetData,
-// resamples them to 16 kHz and gives them to the block assembler, which
-// mixes in background audio, places the records and cuts the blocks.
+// over as the worker reports them, its audio resampled to 16 kHz as it
+// comes. The caller's thread, in GetData, gives them to the block
+// assembler, which mixes in background audio, places the records and cuts
+// the blocks.
 //
 // Read-ahead: a new clause is started while less than kAheadSamples of
 // audio wait untaken, or while at most one whole clause does: the worker
@@ -34,7 +35,7 @@ using vela_engine_common::Step;
 
 class EngineSession : private TurnTaker, private vela_engine_common::EventSource {
 public:
-    static constexpr size_t kAheadSamples = Resampler::kInRate / 4;
+    static constexpr size_t kAheadSamples = Resampler::kOutRate / 4;
 
     EngineSession(TextSegment &segment, std::string voice);
     ~EngineSession() override;
@@ -55,7 +56,7 @@ private:
         Step step;                     // ClauseStart (the clause), Step
         uint32_t charIndex = 0;        // Word
         uint32_t sample = 0;           // Word: native-rate sample from the clause start
-        std::vector<int16_t> samples;  // Audio, at the native rate
+        std::vector<int16_t> samples;  // Audio, at 16 kHz
     };
 
     // Instance side (its thread, on the session's turns).
@@ -69,12 +70,13 @@ private:
 
     // Consumer side (the caller of GetData).
     bool TakeEvents(size_t missing) override;
-    void TakeNative(size_t want);
+    void TakeAudio(size_t want);
     void Handle(Event &e);
 
     const std::string voice_;
     const std::string latinVoice_;  // reads Latin runs; empty: voice_ reads everything
     ReadingPlan plan_;              // instance side only
+    Resampler resampler_;           // instance side only
     Instance *instance_ = nullptr;
 
     // Shared between the two sides.
@@ -82,10 +84,10 @@ private:
     std::condition_variable dataReady_;  // the consumer waits here
     std::deque<Event> events_;
     std::deque<Event> taken_;   // consumer only: events being handled
-    size_t queuedSamples_ = 0;  // native-rate samples waiting in events_
+    size_t queuedSamples_ = 0;  // 16 kHz samples waiting in events_
     size_t queuedEnds_ = 0;     // events waiting that are neither audio, word nor clause start
     size_t queuedClauses_ = 0;  // clause ends waiting
-    size_t consumerWants_ = 0;  // while the consumer waits: native samples it needs
+    size_t consumerWants_ = 0;  // while the consumer waits: 16 kHz samples it needs
     bool parked_ = false;       // out of the instance's queue until the consumer takes audio
     bool failed_ = false;
     bool cancel_ = false;  // the session is being stopped: audio is dropped
@@ -94,8 +96,6 @@ private:
     BlockAssembler blocks_;
     bool anyWord_ = false;  // of the clause being received
     uint32_t lastWord_ = 0;
-    Resampler resampler_;
-    std::vector<int16_t> resampled_;
 };
 
 }  // namespace vela_espeak
