@@ -77,23 +77,6 @@ inline int16_t Round(int32_t acc) {
     return static_cast<int16_t>(std::clamp(acc, -32768, 32767));
 }
 
-// The phase after phase and the input samples the window moves on by:
-// the steps of j * 441 / 320, without a branch per output.
-struct PhaseStep {
-    uint16_t next;
-    uint16_t advance;
-};
-
-std::array<PhaseStep, kUp> MakeSteps() {
-    std::array<PhaseStep, kUp> steps{};
-    for (int p = 0; p < kUp; ++p)
-        steps[static_cast<size_t>(p)] = {static_cast<uint16_t>((p + kDown) % kUp),
-                                         static_cast<uint16_t>((p + kDown) / kUp)};
-    return steps;
-}
-
-const std::array<PhaseStep, kUp> kSteps = MakeSteps();
-
 // The 320 outputs of one cycle of j * 441 / 320 (after them the input has
 // moved on by exactly 441 samples and the phase is back): each output's
 // window start within the cycle and its phase, and where each phase stands
@@ -121,19 +104,39 @@ Cycle MakeCycle() {
 
 const Cycle kCycle = MakeCycle();
 
+// A walk over the outputs of a run, from the window start x and phase of
+// its first output: where each output's window starts and which taps it
+// takes.
+class CycleWalk {
+public:
+    CycleWalk(const int16_t *x, int phase)
+        : m_(kCycle.indexOfPhase[static_cast<size_t>(phase)]), cycleStart_(x - kCycle.entries[m_].offset) {}
+    const int16_t *window() const { return cycleStart_ + kCycle.entries[m_].offset; }
+    int phase() const { return kCycle.entries[m_].phase; }
+    void Next() {
+        if (++m_ == kUp) {
+            m_ = 0;
+            cycleStart_ += kDown;
+        }
+    }
+
+private:
+    size_t m_;
+    const int16_t *cycleStart_;
+};
+
 // Outputs out[0..count) from the windows starting at x + (pos), pos and
 // phase stepping by 441/320 input samples per output. Integer sums: every
 // variant gives the same samples.
 using Kernel = void (*)(const int16_t *x, int phase, size_t count, int16_t *out, const Phase *table);
 
 void KernelPlain(const int16_t *x, int phase, size_t count, int16_t *out, const Phase *table) {
-    for (size_t j = 0; j < count; ++j) {
-        const int16_t *h = table[phase].data();
+    for (CycleWalk w(x, phase); count > 0; --count, w.Next()) {
+        const int16_t *in = w.window();
+        const int16_t *h = table[w.phase()].data();
         int32_t acc = 0;
-        for (int k = 0; k < kTaps; ++k) acc += static_cast<int32_t>(x[k]) * h[k];
-        out[j] = Round(acc);
-        x += kSteps[static_cast<size_t>(phase)].advance;
-        phase = kSteps[static_cast<size_t>(phase)].next;
+        for (int k = 0; k < kTaps; ++k) acc += static_cast<int32_t>(in[k]) * h[k];
+        *out++ = Round(acc);
     }
 }
 
@@ -147,16 +150,11 @@ __attribute__((target("avx2"))) inline __m256i Window(const int16_t *x, const in
     return _mm256_add_epi32(lo, hi);
 }
 
-// The partial sums of output m of the cycle that starts at cycleStart;
-// moves on to the next output.
-__attribute__((target("avx2"))) inline __m256i NextWindow(size_t &m, const int16_t *&cycleStart, const Phase *table) {
-    const CycleEntry e = kCycle.entries[m];
-    const __m256i w = Window(cycleStart + e.offset, table[e.phase].data());
-    if (++m == kUp) {
-        m = 0;
-        cycleStart += kDown;
-    }
-    return w;
+// The partial sums of the walk's output; moves on to the next.
+__attribute__((target("avx2"))) inline __m256i NextWindow(CycleWalk &w, const Phase *table) {
+    const __m256i sums = Window(w.window(), table[w.phase()].data());
+    w.Next();
+    return sums;
 }
 
 // Eight outputs per round: their partial sums are folded together, then
@@ -164,19 +162,18 @@ __attribute__((target("avx2"))) inline __m256i NextWindow(size_t &m, const int16
 __attribute__((target("avx2"))) void KernelAvx2(const int16_t *x, int phase, size_t count, int16_t *out,
                                                 const Phase *table) {
     size_t j = 0;
-    size_t m = kCycle.indexOfPhase[static_cast<size_t>(phase)];
-    const int16_t *cycleStart = x - kCycle.entries[m].offset;
+    CycleWalk w(x, phase);
     for (; j + 8 <= count; j += 8) {
         // Folded as they come, so that few registers stay live.
-        __m256i t0 = NextWindow(m, cycleStart, table);
-        t0 = _mm256_hadd_epi32(t0, NextWindow(m, cycleStart, table));
-        __m256i t1 = NextWindow(m, cycleStart, table);
-        t1 = _mm256_hadd_epi32(t1, NextWindow(m, cycleStart, table));
+        __m256i t0 = NextWindow(w, table);
+        t0 = _mm256_hadd_epi32(t0, NextWindow(w, table));
+        __m256i t1 = NextWindow(w, table);
+        t1 = _mm256_hadd_epi32(t1, NextWindow(w, table));
         const __m256i u0 = _mm256_hadd_epi32(t0, t1);
-        __m256i t2 = NextWindow(m, cycleStart, table);
-        t2 = _mm256_hadd_epi32(t2, NextWindow(m, cycleStart, table));
-        __m256i t3 = NextWindow(m, cycleStart, table);
-        t3 = _mm256_hadd_epi32(t3, NextWindow(m, cycleStart, table));
+        __m256i t2 = NextWindow(w, table);
+        t2 = _mm256_hadd_epi32(t2, NextWindow(w, table));
+        __m256i t3 = NextWindow(w, table);
+        t3 = _mm256_hadd_epi32(t3, NextWindow(w, table));
         const __m256i u1 = _mm256_hadd_epi32(t2, t3);
         // u0 holds outputs 0..3 in each half, u1 outputs 4..7.
         __m256i sum =
@@ -185,7 +182,7 @@ __attribute__((target("avx2"))) void KernelAvx2(const int16_t *x, int phase, siz
         const __m128i packed = _mm_packs_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out + j), packed);
     }
-    KernelPlain(cycleStart + kCycle.entries[m].offset, kCycle.entries[m].phase, count - j, out + j, table);
+    KernelPlain(w.window(), w.phase(), count - j, out + j, table);
 }
 #endif
 
