@@ -1,7 +1,8 @@
 // The worker is spawned with its end of a socket pair as descriptor 3, its
-// audio ring as descriptor 4 and nothing else of the host's (every other descriptor closed, signal mask
-// and dispositions at their defaults), in a process group of its own so
-// that a terminal's interrupt meant for the host does not end it first.
+// audio ring as descriptor 4 and nothing else of the host's (every other
+// descriptor closed, signal mask and dispositions at their defaults), in a
+// process group of its own so that a terminal's interrupt meant for the
+// host does not end it first.
 #include "worker_process.h"
 
 #include <fcntl.h>
@@ -28,9 +29,9 @@ constexpr int kLeaveWaitMs = 2000;
 void Log(const std::string &line) { ADLIB_Log(1, ("espeak: " + line + "\n").c_str()); }
 
 // fd moved to a close-on-exec descriptor above `above` (fd itself when it
-// is already there; -1 stays -1).
+// is already there); -1 when it cannot be moved.
 int Above(int fd, int above) {
-    if (fd < 0 || fd > above) return fd;
+    if (fd > above) return fd;
     const int moved = fcntl(fd, F_DUPFD_CLOEXEC, above + 1);
     close(fd);
     return moved;
@@ -54,7 +55,15 @@ bool WorkerProcess::Start(const std::string &path) {
     // above both, since one dup2 must not overwrite the other's source and
     // dup2 onto the same number would keep close-on-exec set.
     sv[1] = Above(sv[1], kRingFd);
-    const int ringFd = Above(dup(ring_.fd()), kRingFd);
+    const int ringFd = fcntl(ring_.fd(), F_DUPFD_CLOEXEC, kRingFd + 1);
+    if (sv[1] < 0 || ringFd < 0) {
+        Log("no descriptors for a worker: " + std::string(strerror(errno)));
+        close(sv[0]);
+        if (sv[1] >= 0) close(sv[1]);
+        if (ringFd >= 0) close(ringFd);
+        ring_.Reset();
+        return false;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attr;
     posix_spawn_file_actions_init(&actions);
@@ -75,7 +84,7 @@ bool WorkerProcess::Start(const std::string &path) {
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     close(sv[1]);
-    if (ringFd >= 0) close(ringFd);
+    close(ringFd);
     if (rc != 0) {
         close(sv[0]);
         ring_.Reset();
@@ -117,21 +126,19 @@ void WorkerProcess::Reap(bool kill) {
     pid_ = -1;
 }
 
-void WorkerProcess::Stop() {
+void WorkerProcess::End(bool kill) {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
     reader_.reset();
-    Reap(false);
+    Reap(kill);
     ring_.Reset();
 }
 
+void WorkerProcess::Stop() { End(false); }
+
 WorkerProcess::Outcome WorkerProcess::Fail(const char *why) {
     Log(std::string(why) + " (worker " + std::to_string(pid_) + "), it is ended");
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-    reader_.reset();
-    Reap(true);
-    ring_.Reset();
+    End(true);
     return Outcome::Failed;
 }
 

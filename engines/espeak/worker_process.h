@@ -52,6 +52,9 @@ public:
 private:
     Outcome AwaitResult(ClauseOutput *out);
     Outcome Fail(const char *why);
+    // Closes the stream, waits for the process (killed at once with kill)
+    // and drops the ring.
+    void End(bool kill);
     void Reap(bool kill);
 
     pid_t pid_ = -1;

@@ -1,9 +1,8 @@
 // vela_espeak_worker: one espeak-ng instance in a process of its own, run
 // by the espeak engine (installed beside it). It serves the requests on
-// descriptor 3 one after another (its audio goes through the ring on
-// descriptor 4) and ends when the engine closes its end
-// or goes away; a crash here ends only this process, whose sessions the
-// engine then fails.
+// descriptor 3 one after another, its audio going through the ring on
+// descriptor 4, and ends when the engine closes its end or goes away; a
+// crash here ends only this process, whose sessions the engine then fails.
 #include <signal.h>
 #include <unistd.h>
 
@@ -32,13 +31,13 @@ public:
         while (count > 0 && !gone_) {
             const size_t n = count < kPieceSamples ? count : kPieceSamples;
             const uint32_t bytes = static_cast<uint32_t>(n * sizeof *samples);
+            const bool early = early_ < kEarlyBytes;
             if ((!ring_->Room(bytes) && !Flush()) || !ring_->Write(samples, bytes, fd_) ||
                 !out_->Add(Msg::Audio, &bytes, sizeof bytes))
                 gone_ = true;
             early_ += bytes;
             unannounced_ += bytes;
-            if (!gone_ && (early_ <= kEarlyBytes || unannounced_ >= AudioRing::kDataBytes / 4) && !Flush())
-                gone_ = true;
+            if (!gone_ && (early || unannounced_ >= kAnnounceBytes) && !Flush()) gone_ = true;
             samples += n;
             count -= n;
         }
@@ -55,7 +54,8 @@ private:
     MsgWriter *out_;
     AudioRing *ring_;
     int fd_;
-    static constexpr size_t kPieceSamples = 32 * 1024;  // a quarter of the ring
+    static constexpr size_t kAnnounceBytes = AudioRing::kDataBytes / 4;
+    static constexpr size_t kPieceSamples = kAnnounceBytes / sizeof(int16_t);
     static constexpr size_t kEarlyBytes = 16 * 1024;
     size_t early_ = 0;        // audio bytes of the clause so far
     size_t unannounced_ = 0;  // audio bytes in the ring whose messages wait in out_
