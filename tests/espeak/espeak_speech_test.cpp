@@ -129,18 +129,6 @@ TEST_F(Espeak, SpeedAndVolumeTagsChangeDurationAndLoudness) {
     EXPECT_NEAR(Rms(reset.samples), Rms(normal.samples), 0.15 * Rms(normal.samples));
 }
 
-std::vector<int16_t> Chime() {
-    int32_t item = 0;
-    uint32_t length = 0;
-    EXPECT_EQ(ADLIB_FindAudioItem("chime.wav", &item), ADLIB_OK);
-    EXPECT_EQ(ADLIB_GetAudioItemLength(item, &length), ADLIB_OK);
-    std::vector<int16_t> s(length);
-    uint32_t got = 0;
-    EXPECT_EQ(ADLIB_ReadAudioItem(item, 0, s.data(), length, &got), ADLIB_OK);
-    s.resize(got);
-    return s;
-}
-
 TEST_F(Espeak, SoundTagInsertsTheAudioItemBetweenTheWords) {
     const std::string text = "Hello \\sound=chime.wav\\ world.";
     const Speech s = Synthesise(text, Settings(kEnglishUsMale));

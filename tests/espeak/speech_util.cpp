@@ -1,6 +1,9 @@
 // Session synthesis and audio measurements for the espeak engine tests.
 #include "speech_util.h"
 
+#include <gtest/gtest.h>
+#include <vela/vela_audio.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -100,6 +103,18 @@ double MedianF0(const std::vector<int16_t> &s) {
     if (f0.empty()) return 0;
     std::nth_element(f0.begin(), f0.begin() + static_cast<long>(f0.size() / 2), f0.end());
     return f0[f0.size() / 2];
+}
+
+std::vector<int16_t> Chime() {
+    int32_t item = 0;
+    uint32_t length = 0;
+    EXPECT_EQ(ADLIB_FindAudioItem("chime.wav", &item), ADLIB_OK);
+    EXPECT_EQ(ADLIB_GetAudioItemLength(item, &length), ADLIB_OK);
+    std::vector<int16_t> s(length);
+    uint32_t got = 0;
+    EXPECT_EQ(ADLIB_ReadAudioItem(item, 0, s.data(), length, &got), ADLIB_OK);
+    s.resize(got);
+    return s;
 }
 
 size_t FindExact(const std::vector<int16_t> &haystack, const std::vector<int16_t> &needle) {

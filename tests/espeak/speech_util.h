@@ -40,6 +40,9 @@ double Rms(const std::vector<int16_t> &s, size_t begin = 0, size_t end = SIZE_MA
 std::pair<size_t, size_t> LongestQuiet(const std::vector<int16_t> &s, int limit);
 // Median fundamental frequency (Hz) of the voiced 40 ms frames.
 double MedianF0(const std::vector<int16_t> &s);
+// The samples of the bundled audio item chime.wav (a failed read is a
+// test failure).
+std::vector<int16_t> Chime();
 // Where needle occurs in haystack sample for sample, or SIZE_MAX.
 size_t FindExact(const std::vector<int16_t> &haystack, const std::vector<int16_t> &needle);
 

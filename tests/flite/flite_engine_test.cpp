@@ -202,14 +202,8 @@ TEST_F(Flite, PauseTagGivesExactSilenceOfItsLength) {
 }
 
 TEST_F(Flite, SoundTagInsertsTheAudioItemBetweenTheWords) {
-    int32_t item = 0;
-    uint32_t length = 0;
-    ASSERT_EQ(ADLIB_FindAudioItem("chime.wav", &item), ADLIB_OK);
-    ASSERT_EQ(ADLIB_GetAudioItemLength(item, &length), ADLIB_OK);
-    std::vector<int16_t> chime(length);
-    uint32_t got = 0;
-    ASSERT_EQ(ADLIB_ReadAudioItem(item, 0, chime.data(), length, &got), ADLIB_OK);
-    chime.resize(got);
+    const std::vector<int16_t> chime = Chime();
+    ASSERT_FALSE(HasFailure());
     ASSERT_GT(chime.size(), 1000u);
     const std::string text = "Hello \\sound=chime.wav\\ world.";
     const Speech s = Synthesise(text, Settings(kRms));
